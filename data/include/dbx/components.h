@@ -3,6 +3,7 @@
 // query/table -> provider -> client data set -> data source.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -27,6 +28,9 @@ public:
     TComponent(const TComponent&) = delete;
     TComponent& operator=(const TComponent&) = delete;
     const std::string& Name() const { return name_; }
+
+protected:
+    void setName(std::string name) { name_ = std::move(name); }
 
 private:
     std::string name_;
@@ -74,23 +78,69 @@ private:
     std::vector<TSQLDataSet*> dataSets_;
 };
 
+enum class TransIsolation { ReadCommitted, RepeatableRead, DirtyRead };
+
+// What an open takes from the parameter list.
+struct ConnectOptions {
+    std::string database; // trimmed
+    std::string userName;
+    std::string password; // empty: the client library's own default applies
+    std::string roleName; // trimmed
+    std::string charSet;  // trimmed; empty: none asked for
+    int sqlDialect = 3;
+    TransIsolation isolation = TransIsolation::ReadCommitted;
+    bool waitOnLocks = false;
+    bool commitRetain = false;
+    int blobSize = -1;
+};
+ConnectOptions readConnectOptions(const std::vector<std::string>& params, const std::string& driverName);
+
 enum class TFieldType { Unknown, String, Smallint, Integer, Largeint, Float, FMTBcd, Date, Time, TimeStamp, Blob, Memo };
 // The type names the mismatch error uses ("Integer", "String", ...).
 const char* FieldTypeName(TFieldType t);
 
+// Integers, floating values and dates (days since 1899-12-30) as numbers;
+// text, blobs and exact decimals as text.
 using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
 
 // A column as the provider describes it.
 struct ColumnInfo {
     std::string name;
     TFieldType type = TFieldType::Unknown;
-    int size = 0; // characters, for text
+    int size = 0;      // characters, for text
+    int scale = 0;     // decimal places, for FMTBcd
+    bool multiByte = false; // text held as UTF-8 of several bytes a character
 };
 
-// What a provider hands its client data set: every row of one select.
-struct DataPacket {
+// What a provider hands its client data set: every row of one select, held
+// column by column so that a row costs little more than its own bytes.
+class DataPacket {
+public:
     std::vector<ColumnInfo> columns;
-    std::vector<std::vector<Value>> rows;
+
+    void setColumns(std::vector<ColumnInfo> cols);
+    std::size_t rowCount() const { return rows_; }
+    Value value(int column, std::size_t row) const;
+    std::size_t heldBytes() const;
+
+    // Appending, column by column, one row at a time.
+    void appendNull(int column);
+    void appendInt(int column, std::int64_t v);
+    void appendFloat(int column, double v);
+    void appendText(int column, const char* p, std::size_t n);
+    void endRow() { ++rows_; }
+    void shrink();
+
+private:
+    struct Store {
+        int width = 0; // 4 or 8 for numbers, 0 for text
+        std::vector<unsigned char> fixed;
+        std::vector<std::uint32_t> ends; // text: end offsets into heap
+        std::string heap;
+        std::vector<bool> nulls;
+    };
+    std::vector<Store> stores_;
+    std::size_t rows_ = 0;
 };
 
 class TDataSet : public TComponent {
@@ -116,6 +166,8 @@ private:
     std::vector<std::pair<int, Observer>> observers_;
 };
 
+class Statement;
+
 // A data set that reads through the connection directly.
 class TSQLDataSet : public TDataSet {
 public:
@@ -125,7 +177,7 @@ public:
     TSQLConnection* SQLConnection() const { return conn_; }
     int MaxBlobSize = -1;
 
-    // Opens, reads every row, closes: the provider's road.
+    // Opens, reads every row, commits, closes: the provider's road.
     DataPacket ReadAll();
     // The text that an open sends.
     virtual std::string CommandSQL() const = 0;
@@ -133,10 +185,12 @@ public:
 
 protected:
     void DoOpen() override;
-    void DoClose() override;
+    void DoClose() override; // rolls back what was not read to its end
 
 private:
+    friend class TSQLConnection;
     TSQLConnection* conn_ = nullptr;
+    std::unique_ptr<Statement> stmt_;
 };
 
 class TSQLQuery : public TSQLDataSet {
@@ -153,7 +207,7 @@ public:
     std::string TableName;
     bool GetMetadata = true;
     std::string CommandSQL() const override; // " select * from " + quoted name
-    void SetCommandSQL(const std::string& sql) override;
+    void SetCommandSQL(const std::string& sql) override { TableName = sql; }
 };
 
 enum class TProviderOption { poAllowCommandText };
@@ -170,14 +224,15 @@ public:
 
 class TClientDataSet;
 
-class TField {
+// A persistent field; a component of its own so that it can be found by name.
+class TField : public TComponent {
 public:
-    TField(std::string fieldName, TFieldType type, int size, bool required);
-    virtual ~TField() = default;
+    TField(std::string fieldName, TFieldType type, int size, bool required, std::string name = {});
     const std::string& FieldName() const { return fieldName_; }
     TFieldType DataType() const { return type_; }
     int Size() const { return size_; }
     bool Required() const { return required_; }
+    TClientDataSet* DataSet() const { return owner_; }
 
     // The value in the data set's current row.
     bool IsNull() const;
@@ -196,12 +251,14 @@ private:
 
 class TIntegerField : public TField {
 public:
-    TIntegerField(std::string fieldName, bool required) : TField(std::move(fieldName), TFieldType::Integer, 0, required) {}
+    TIntegerField(std::string fieldName, bool required, std::string name = {})
+        : TField(std::move(fieldName), TFieldType::Integer, 0, required, std::move(name)) {}
 };
 
 class TStringField : public TField {
 public:
-    TStringField(std::string fieldName, int size, bool required) : TField(std::move(fieldName), TFieldType::String, size, required) {}
+    TStringField(std::string fieldName, int size, bool required, std::string name = {})
+        : TField(std::move(fieldName), TFieldType::String, size, required, std::move(name)) {}
 };
 
 class TClientDataSet : public TDataSet {
@@ -220,15 +277,17 @@ public:
     TField* FieldByName(const std::string& name) const; // raises when missing
 
     bool IsEmpty() const { return RecordCount() == 0; }
-    int RecordCount() const { return static_cast<int>(rows_.size()); }
+    int RecordCount() const { return static_cast<int>(packet_.rowCount()); }
     int RecNo() const { return cur_; }
     void First() { cur_ = 0; }
     void Next() { if (cur_ < RecordCount()) ++cur_; }
     bool Eof() const { return cur_ >= RecordCount(); }
 
     // Grid access without moving the cursor.
-    const Value& CellValue(int row, const TField& f) const;
+    Value CellValue(int row, const TField& f) const;
     std::string DisplayText(int row, const TField& f) const;
+    // Memory that the rows take.
+    std::size_t HeldBytes() const { return packet_.heldBytes(); }
 
 protected:
     void DoOpen() override;
@@ -238,7 +297,7 @@ private:
     friend class TField;
     TDataSetProvider* provider_ = nullptr;
     std::vector<std::unique_ptr<TField>> fields_;
-    std::vector<std::vector<Value>> rows_;
+    DataPacket packet_;
     int cur_ = 0;
 };
 
@@ -256,6 +315,7 @@ public:
     ~DataModule();
     // Reads the layout text; raises plat::Exception on a malformed layout.
     void load(const std::string& layoutText);
+    // Components and persistent fields alike, by component name.
     TComponent* findComponent(const std::string& name) const;
     template <class T> T* find(const std::string& name) const
     {
@@ -267,6 +327,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<TComponent>> components_; // in declaration order
+    std::map<std::string, TComponent*> byName_;
 };
 
 } // namespace dbx

@@ -1,0 +1,170 @@
+// The connection: the built-in driver, the client library named by VendorLib,
+// the attach and the implicit transactions.
+#include "connection_impl.h"
+#include "text.h"
+
+#include <algorithm>
+
+namespace dbx {
+
+namespace {
+
+const char* const kDriverLibrary = "dbexpint.dll";
+const char* const kDriverFunc = "getSQLDriverINTERBASE";
+
+void putText(std::string& dpb, char tag, const std::string& value, const char* what)
+{
+    if (value.size() > 255)
+        fb::raiseDriver(std::string(what) + " is too long");
+    dpb += tag;
+    dpb += static_cast<char>(value.size());
+    dpb += value;
+}
+
+} // namespace
+
+void TSQLConnection::Impl::attach(const ConnectOptions& o)
+{
+    std::string dpb(1, static_cast<char>(isc_dpb_version1));
+    if (!o.userName.empty())
+        putText(dpb, isc_dpb_user_name, o.userName, "User_Name");
+    if (!o.password.empty())
+        putText(dpb, isc_dpb_password, o.password, "Password");
+    if (!o.roleName.empty())
+        putText(dpb, isc_dpb_sql_role_name, o.roleName, "RoleName");
+    if (!o.charSet.empty())
+        putText(dpb, isc_dpb_lc_ctype, o.charSet, "ServerCharSet");
+    dpb += static_cast<char>(isc_dpb_sql_dialect);
+    dpb += static_cast<char>(4);
+    for (int i = 0; i < 4; ++i)
+        dpb += static_cast<char>((o.sqlDialect >> (8 * i)) & 0xFF);
+
+    ISC_STATUS status[ISC_STATUS_LENGTH]{};
+    isc_db_handle h = 0;
+    if (api->isc_attach_database(status, 0, o.database.c_str(), &h, static_cast<short>(dpb.size()), dpb.data()))
+        fb::raise(*api, status);
+    db = h;
+    opts = o;
+}
+
+void TSQLConnection::Impl::detach()
+{
+    ISC_STATUS status[ISC_STATUS_LENGTH]{};
+    std::string failure;
+    if (retained) {
+        if (api->isc_commit_transaction(status, &retained)) {
+            failure = fb::statusText(*api, status);
+            rollback(retained);
+        }
+    }
+    // Nothing is left uncommitted here, so a detach refused by a lost link
+    // only frees the handle.
+    if (api->isc_detach_database(status, &db))
+        db = 0;
+    if (!failure.empty())
+        throw EDatabaseError("SQL Server Error: " + failure);
+}
+
+isc_tr_handle TSQLConnection::Impl::begin()
+{
+    if (retained)
+        return retained;
+    std::string tpb{static_cast<char>(isc_tpb_version3), static_cast<char>(isc_tpb_write)};
+    if (opts.isolation == TransIsolation::RepeatableRead)
+        tpb += static_cast<char>(isc_tpb_concurrency);
+    else {
+        tpb += static_cast<char>(isc_tpb_read_committed);
+        tpb += static_cast<char>(isc_tpb_rec_version);
+    }
+    tpb += static_cast<char>(opts.waitOnLocks ? isc_tpb_wait : isc_tpb_nowait);
+
+    struct { isc_db_handle* db; int length; const char* tpb; } teb{&db, static_cast<int>(tpb.size()), tpb.data()};
+    ISC_STATUS status[ISC_STATUS_LENGTH]{};
+    isc_tr_handle tr = 0;
+    if (api->isc_start_multiple(status, &tr, 1, &teb))
+        fb::raise(*api, status);
+    if (opts.commitRetain)
+        retained = tr;
+    return tr;
+}
+
+void TSQLConnection::Impl::commit(isc_tr_handle& tr)
+{
+    ISC_STATUS status[ISC_STATUS_LENGTH]{};
+    ISC_STATUS rc = opts.commitRetain ? api->isc_commit_retaining(status, &tr) : api->isc_commit_transaction(status, &tr);
+    if (rc) {
+        std::string text = fb::statusText(*api, status);
+        rollback(tr);
+        throw EDatabaseError("SQL Server Error: " + text);
+    }
+    if (!opts.commitRetain)
+        tr = 0;
+}
+
+void TSQLConnection::Impl::rollback(isc_tr_handle& tr) noexcept
+{
+    if (!tr)
+        return;
+    ISC_STATUS status[ISC_STATUS_LENGTH]{};
+    api->isc_rollback_transaction(status, &tr);
+    if (tr == retained)
+        retained = 0;
+    tr = 0;
+}
+
+// ---- TSQLConnection
+
+TSQLConnection::TSQLConnection(std::string name) : TComponent(std::move(name)), d_(std::make_unique<Impl>()) {}
+
+TSQLConnection::~TSQLConnection()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+    for (TSQLDataSet* ds : dataSets_)
+        ds->conn_ = nullptr;
+}
+
+TSQLConnection::Impl& TSQLConnection::impl()
+{
+    return *d_;
+}
+
+bool TSQLConnection::Connected() const
+{
+    return d_->db != 0;
+}
+
+void TSQLConnection::Open()
+{
+    if (Connected())
+        return;
+    if (!sameText(LibraryName, kDriverLibrary))
+        throw EDatabaseError("Unable to Load " + LibraryName);
+    if (GetDriverFunc != kDriverFunc)
+        throw EDatabaseError("Unable to Find Procedure " + GetDriverFunc);
+    d_->api = &fb::load(VendorLib);
+    d_->attach(readConnectOptions(Params, DriverName));
+}
+
+void TSQLConnection::Close()
+{
+    if (!Connected())
+        return;
+    for (TSQLDataSet* ds : std::vector<TSQLDataSet*>(dataSets_))
+        ds->Close();
+    d_->detach();
+}
+
+void TSQLConnection::attach(TSQLDataSet* ds)
+{
+    dataSets_.push_back(ds);
+}
+
+void TSQLConnection::detach(TSQLDataSet* ds)
+{
+    std::erase(dataSets_, ds);
+}
+
+} // namespace dbx

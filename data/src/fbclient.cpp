@@ -1,0 +1,100 @@
+#include "fbclient.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "dbx/components.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace dbx::fb {
+
+namespace {
+
+void* openLibrary(const std::string& name)
+{
+#ifdef _WIN32
+    return reinterpret_cast<void*>(LoadLibraryA(name.c_str()));
+#else
+    return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
+}
+
+void* symbol(void* lib, const char* name)
+{
+#ifdef _WIN32
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(lib), name));
+#else
+    return dlsym(lib, name);
+#endif
+}
+
+} // namespace
+
+const Api& load(const std::string& libraryName)
+{
+    static std::mutex lock;
+    static std::map<std::string, std::unique_ptr<Api>> loaded;
+    std::lock_guard guard(lock);
+    if (auto it = loaded.find(libraryName); it != loaded.end())
+        return *it->second;
+    void* lib = openLibrary(libraryName);
+    if (!lib)
+        throw EDatabaseError("Unable to Load " + libraryName);
+    auto api = std::make_unique<Api>();
+#define DBX_FB_FN(f)                                                        \
+    api->f = reinterpret_cast<decltype(api->f)>(symbol(lib, #f));           \
+    if (!api->f)                                                             \
+        throw EDatabaseError("Unable to Find Procedure " + std::string(#f));
+    DBX_FB_FN(isc_attach_database)
+    DBX_FB_FN(isc_detach_database)
+    DBX_FB_FN(isc_start_multiple)
+    DBX_FB_FN(isc_commit_transaction)
+    DBX_FB_FN(isc_commit_retaining)
+    DBX_FB_FN(isc_rollback_transaction)
+    DBX_FB_FN(isc_dsql_allocate_statement)
+    DBX_FB_FN(isc_dsql_prepare)
+    DBX_FB_FN(isc_dsql_describe)
+    DBX_FB_FN(isc_dsql_sql_info)
+    DBX_FB_FN(isc_dsql_execute)
+    DBX_FB_FN(isc_dsql_execute2)
+    DBX_FB_FN(isc_dsql_fetch)
+    DBX_FB_FN(isc_dsql_free_statement)
+    DBX_FB_FN(isc_open_blob2)
+    DBX_FB_FN(isc_get_segment)
+    DBX_FB_FN(isc_close_blob)
+    DBX_FB_FN(isc_vax_integer)
+    DBX_FB_FN(fb_interpret)
+#undef DBX_FB_FN
+    return *loaded.emplace(libraryName, std::move(api)).first->second;
+}
+
+std::string statusText(const Api& api, const ISC_STATUS* status)
+{
+    std::string text;
+    char line[1024];
+    const ISC_STATUS* p = status;
+    while (api.fb_interpret(line, sizeof line, &p) > 0) {
+        if (!text.empty())
+            text += '\n';
+        text += line;
+    }
+    return text;
+}
+
+void raise(const Api& api, const ISC_STATUS* status)
+{
+    throw EDatabaseError("SQL Server Error: " + statusText(api, status));
+}
+
+void raiseDriver(const std::string& text)
+{
+    throw EDatabaseError("dbExpress Error: " + text);
+}
+
+} // namespace dbx::fb
