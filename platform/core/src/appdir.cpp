@@ -42,10 +42,10 @@ std::string readConnectionFile(const std::string& path)
             break; // bytes not delivered stay zero and end the text
         got += n;
     }
-    const std::size_t textLength = ::strnlen(buffer.data(), size);
     const std::int64_t keep = end - 2;
     if (keep <= 0)
         return {};
+    const std::size_t textLength = ::strnlen(buffer.data(), size);
     return std::string(buffer.data(), std::min<std::size_t>(textLength, std::size_t(keep)));
 }
 
