@@ -1,0 +1,71 @@
+-- A small database for the data layer's tests: receipts that a selectable
+-- procedure posts, and the point-of-sale table.
+set term ^ ;
+
+create table recibo (
+  id integer not null primary key,
+  pref varchar(4),
+  numero varchar(6),
+  posted smallint default 0 not null)^
+
+create table asiento (
+  id integer not null primary key,
+  recibo integer not null unique)^
+
+create sequence seq_asiento^
+
+create exception e_falla 'Posting failed.  '^
+
+create procedure post_rows (filtro varchar(10))
+returns (id integer, pref varchar(4), numero varchar(6), estado varchar(20),
+         idi integer, idc integer, extra varchar(10))
+as
+begin
+  for select id, pref, numero from recibo where posted = 0 order by id
+      into :id, :pref, :numero do
+  begin
+    idc = next value for seq_asiento;
+    insert into asiento (id, recibo) values (:idc, :id);
+    update recibo set posted = 1 where id = :id;
+    estado = 'CONTABILIZADO';
+    idi = id * 10;
+    extra = filtro;
+    suspend;
+  end
+end^
+
+create procedure post_then_fail
+returns (id integer, pref varchar(4), numero varchar(6), estado varchar(20),
+         idi integer, idc integer)
+as
+begin
+  for select id, pref, numero from recibo where posted = 0 order by id
+      into :id, :pref, :numero do
+  begin
+    idc = next value for seq_asiento;
+    insert into asiento (id, recibo) values (:idc, :id);
+    update recibo set posted = 1 where id = :id;
+    suspend;
+  end
+  exception e_falla;
+end^
+
+create table punto_venta (
+  ptvt_id integer not null primary key,
+  bode_cod varchar(2) not null,
+  ptvt_nom varchar(60) not null,
+  ptvt_resp varchar(60),
+  caja_id integer,
+  ptvt_color varchar(8),
+  pref_pre varchar(4),
+  terc_nit varchar(20),
+  sucu_id integer)^
+
+set term ; ^
+
+insert into recibo (id, pref, numero) values (1, 'PV01', '000001');
+insert into recibo (id, pref, numero) values (2, 'PV01', '000002');
+insert into recibo (id, pref, numero) values (3, 'PV02', '000001');
+insert into punto_venta values (1, '01', 'Caja principal', 'Ana', 7, 'clBlue', 'PV01', '900123456', 1);
+insert into punto_venta (ptvt_id, bode_cod, ptvt_nom) values (2, '02', 'Caja norte');
+commit;
