@@ -236,6 +236,8 @@ INSTANTIATE_TEST_SUITE_P(Firebird, Binding, testing::Values(
     BindCase{{{"PREF", "cast('ABC' as char(3))"}}, "", "ABC"},
     BindCase{{{"PREF", "cast('ABCDEFGH' as varchar(10))"}}, "", "ABCD"},
     BindCase{{{"PREF", "cast('ÑAÑU' as varchar(4) character set utf8)"}}, "", "ÑAÑU"},
+    BindCase{{{"PREF", "cast(x'D141D1558093' as varchar(6) character set win1252)"}}, "", "ÑAÑU"},
+    BindCase{{{"PREF", "cast(x'80D141' as char(3) character set win1252)"}}, "", "€ÑA"},
     BindCase{{{"ID", "cast(1 as smallint)"}, {"X1", "cast(2.5 as numeric(9,2))"}, {"X2", "cast('memo' as blob sub_type text)"},
               {"X3", "current_timestamp"}, {"X4", "cast(1 as bigint)"}}, "", "PV01"},
     BindCase{{{"ID", "cast(1 as bigint)"}}, "CRepArticulos: Type mismatch for field 'ID', expecting: Integer actual: Largeint", ""},
