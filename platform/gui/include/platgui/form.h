@@ -1,0 +1,91 @@
+#pragma once
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <type_traits>
+
+#include "dbx/components.h"
+#include "plat/exception.h"
+
+namespace platgui {
+
+// The shift state of a key event; the routines test Shift, Alt and Ctrl.
+enum TShiftFlag : int { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32 };
+using TShiftState = int;
+
+// A window read from its stored layout: a Qt Designer file for the controls
+// and a data layout for the components. Events are bound by the routine names
+// that the layout gives as dynamic properties:
+//   on the window: OnCreate, OnActivate, OnClose  -> void R(QObject* Sender)
+//                  OnKeyDown -> void R(QObject* Sender, quint16& Key, platgui::TShiftState Shift)
+//   on a control:  OnExit (focus leaves it for another control of the window)
+//   on a button:   OnClick                         -> void R(QObject* Sender)
+// Routines are Q_INVOKABLE methods of the form class. Whatever a routine
+// throws is shown in the error box and goes no further.
+class TForm : public QWidget {
+    Q_OBJECT
+public:
+    TForm(QString uiResource, QString dataResource);
+    ~TForm() override;
+
+    // Reads the layout, takes the members, binds the events, then runs the
+    // create routine. A binding that names no routine raises plat::Exception.
+    void create();
+
+    // Test hook: told each routine's name as an event is about to run it.
+    using RoutineHook = std::function<void(const QString& routine)>;
+    static RoutineHook setRoutineHook(RoutineHook hook);
+
+protected:
+    // The form class takes its members here, once the layout has been read.
+    virtual void takeMembers() {}
+
+    // The control or component of that name; raises when the layout has none.
+    template <class T> void take(T*& member, const char* name)
+    {
+        if constexpr (std::is_base_of_v<QObject, T>) {
+            member = findChild<T*>(QString::fromLatin1(name));
+            if (!member)
+                throw plat::Exception(std::string("Control '") + name + "' missing from the layout or of another kind");
+        } else {
+            member = dataModule().find<T>(name);
+        }
+    }
+    const dbx::DataModule& dataModule() const;
+
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    struct Binding {
+        int method = -1;
+        QString routine;
+        explicit operator bool() const { return method >= 0; }
+    };
+
+    void readLayout();
+    void connectGrids();
+    void bindEvents();
+    Binding bind(QObject* component, const QString& event, const QString& routine);
+    bool run(const Binding& b, void** args);
+    bool runNotify(const Binding& b, QObject* sender);
+    void keyPreview(QWidget* receiver, QKeyEvent* e);
+
+    QString uiResource_;
+    QString dataResource_;
+    std::unique_ptr<dbx::DataModule> data_;
+    Binding onCreate_, onActivate_, onClose_, onKeyDown_;
+    std::map<QObject*, Binding> onExit_;
+    bool activated_ = false;
+    bool shown_ = false;
+    const QEvent* lastKey_ = nullptr;
+    QPointer<QWidget> lastKeyReceiver_;
+};
+
+} // namespace platgui

@@ -1,0 +1,22 @@
+#include "platgui/boxes.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace platgui {
+
+plat::DialogHook messageBoxHook()
+{
+    return [](plat::DialogKind kind, const std::string& utf8Text) {
+        const auto icon = kind == plat::DialogKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
+        // No parent: the box centres itself on the screen and holds the whole application.
+        QMessageBox box(icon, QGuiApplication::applicationDisplayName(), QString::fromStdString(utf8Text));
+        QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+        box.exec();
+    };
+}
+
+} // namespace platgui

@@ -1,0 +1,315 @@
+#include "platgui/form.h"
+
+#include "plat/dialogs.h"
+#include "platgui/controls.h"
+#include "platgui/dataset_model.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMetaMethod>
+#include <QScreen>
+#include <QTableView>
+#include <QUiLoader>
+#include <utility>
+
+namespace platgui {
+namespace {
+
+TForm::RoutineHook& routineHook()
+{
+    static TForm::RoutineHook hook;
+    return hook;
+}
+
+// The application's main window: the first form created that still exists.
+QPointer<TForm>& mainForm()
+{
+    static QPointer<TForm> form;
+    return form;
+}
+
+// Reads the layout into an existing window: the root of the file is the form itself.
+class Loader : public QUiLoader {
+public:
+    explicit Loader(QWidget* root) : root_(root) {}
+    QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override
+    {
+        if (!parent && root_) {
+            QWidget* root = std::exchange(root_, nullptr);
+            root->setObjectName(name);
+            return root;
+        }
+        return QUiLoader::createWidget(className, parent, name);
+    }
+
+private:
+    QWidget* root_;
+};
+
+QByteArray readResource(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw plat::Exception("Cannot read the layout " + path.toStdString());
+    return file.readAll();
+}
+
+std::string describe(const QObject* component, const QString& event)
+{
+    return (component->objectName() + QLatin1Char('.') + event).toStdString();
+}
+
+bool isNotify(const QMetaMethod& m)
+{
+    return m.parameterCount() == 1 && m.parameterMetaType(0) == QMetaType::fromType<QObject*>();
+}
+
+bool isKeyEvent(const QMetaMethod& m)
+{
+    return m.parameterCount() == 3 && m.parameterMetaType(0) == QMetaType::fromType<QObject*>()
+        && m.parameterTypeName(1) == QMetaObject::normalizedType("quint16&")
+        && m.parameterMetaType(2) == QMetaType::fromType<TShiftState>();
+}
+
+// The form's own window: a popup (a combo box's list) counts as part of the window it drops from.
+QWidget* owningWindow(QWidget* w)
+{
+    QWidget* top = w->window();
+    while (top->windowType() == Qt::Popup && top->parentWidget())
+        top = top->parentWidget()->window();
+    return top;
+}
+
+TShiftState shiftState(Qt::KeyboardModifiers mods)
+{
+    TShiftState s = 0;
+    if (mods & Qt::ShiftModifier)
+        s |= ssShift;
+    if (mods & Qt::AltModifier)
+        s |= ssAlt;
+    if (mods & Qt::ControlModifier)
+        s |= ssCtrl;
+    const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
+    if (buttons & Qt::LeftButton)
+        s |= ssLeft;
+    if (buttons & Qt::RightButton)
+        s |= ssRight;
+    if (buttons & Qt::MiddleButton)
+        s |= ssMiddle;
+    return s;
+}
+
+} // namespace
+
+TForm::TForm(QString uiResource, QString dataResource)
+    : uiResource_(std::move(uiResource)), dataResource_(std::move(dataResource))
+{
+}
+
+TForm::~TForm()
+{
+    qApp->removeEventFilter(this);
+    onExit_.clear();
+    // The grids' models let go of the data sets before the components go.
+    for (auto* model : findChildren<DataSetModel*>())
+        model->detach();
+}
+
+TForm::RoutineHook TForm::setRoutineHook(RoutineHook hook)
+{
+    return std::exchange(routineHook(), std::move(hook));
+}
+
+const dbx::DataModule& TForm::dataModule() const
+{
+    if (!data_)
+        throw plat::Exception("The form has no data layout");
+    return *data_;
+}
+
+void TForm::create()
+{
+    readLayout();
+    takeMembers();
+    bindEvents();
+    if (!mainForm())
+        mainForm() = this;
+    if (onCreate_)
+        runNotify(onCreate_, this);
+}
+
+void TForm::readLayout()
+{
+    if (!dataResource_.isEmpty()) {
+        data_ = std::make_unique<dbx::DataModule>();
+        const QByteArray text = readResource(dataResource_);
+        data_->load(text.toStdString());
+    }
+    QFile file(uiResource_);
+    if (!file.open(QIODevice::ReadOnly))
+        throw plat::Exception("Cannot read the layout " + uiResource_.toStdString());
+    Loader loader(this);
+    if (loader.load(&file) != this)
+        throw plat::Exception("Cannot read the layout " + uiResource_.toStdString() + ": "
+                              + loader.errorString().toStdString());
+    for (auto* button : findChildren<QAbstractButton*>()) {
+        const QString glyph = button->property("Glyph").toString();
+        if (!glyph.isEmpty())
+            button->setIcon(glyphIcon(glyph));
+    }
+    connectGrids();
+}
+
+void TForm::connectGrids()
+{
+    for (auto* view : findChildren<QTableView*>()) {
+        const QString source = view->property("DataSource").toString();
+        if (source.isEmpty())
+            continue;
+        auto* ds = dataModule().find<dbx::TDataSource>(source.toStdString());
+        QStringList fields;
+        std::vector<int> widths;
+        for (const QString& column : view->property("Columns").toString().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const auto parts = column.split(QLatin1Char(':'));
+            fields << parts.value(0).trimmed();
+            widths.push_back(parts.value(1).toInt());
+        }
+        view->setModel(new DataSetModel(ds, fields, view));
+        fitColumns(view, widths);
+    }
+}
+
+TForm::Binding TForm::bind(QObject* component, const QString& event, const QString& routine)
+{
+    const bool keyEvent = event == QLatin1String("OnKeyDown");
+    const QMetaObject* mo = metaObject();
+    for (int i = QWidget::staticMetaObject.methodCount(); i < mo->methodCount(); ++i) {
+        const QMetaMethod m = mo->method(i);
+        if (m.name() == routine.toLatin1() && (keyEvent ? isKeyEvent(m) : isNotify(m)))
+            return Binding{i, routine};
+    }
+    throw plat::Exception(describe(component, event) + " names " + routine.toStdString() + ", which "
+                          + mo->className() + " has no routine of that name and kind");
+}
+
+void TForm::bindEvents()
+{
+    QList<QObject*> components = findChildren<QObject*>();
+    components.prepend(this);
+    for (QObject* c : components) {
+        for (const QByteArray& name : c->dynamicPropertyNames()) {
+            if (!name.startsWith("On"))
+                continue;
+            const QString event = QString::fromLatin1(name);
+            const QString routine = c->property(name).toString();
+            const Binding b = bind(c, event, routine);
+            if (c == this && event == QLatin1String("OnCreate"))
+                onCreate_ = b;
+            else if (c == this && event == QLatin1String("OnActivate"))
+                onActivate_ = b;
+            else if (c == this && event == QLatin1String("OnClose"))
+                onClose_ = b;
+            else if (c == this && event == QLatin1String("OnKeyDown")) {
+                onKeyDown_ = b;
+                qApp->installEventFilter(this);
+            } else if (c != this && c->isWidgetType() && event == QLatin1String("OnExit")) {
+                onExit_[c] = b;
+                c->installEventFilter(this);
+            } else if (auto* button = qobject_cast<QAbstractButton*>(c); button && event == QLatin1String("OnClick")) {
+                connect(button, &QAbstractButton::clicked, this, [this, b, button] { runNotify(b, button); });
+            } else {
+                throw plat::Exception(describe(c, event) + ": no such event");
+            }
+        }
+    }
+}
+
+bool TForm::run(const Binding& b, void** args)
+{
+    if (routineHook())
+        routineHook()(b.routine);
+    // The application's default error handler: nothing a routine throws crosses the event loop.
+    try {
+        qt_metacall(QMetaObject::InvokeMetaMethod, b.method, args);
+        return true;
+    } catch (const std::exception& e) {
+        plat::ShowErrorBox(plat::errorBoxText(e.what()));
+    } catch (...) {
+        plat::ShowErrorBox(plat::errorBoxText("Unknown error"));
+    }
+    return false;
+}
+
+bool TForm::runNotify(const Binding& b, QObject* sender)
+{
+    void* args[] = {nullptr, &sender};
+    return run(b, args);
+}
+
+bool TForm::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate && !activated_) {
+        activated_ = true;
+        // Runs once the activation is complete, with the focus already placed.
+        if (onActivate_)
+            QMetaObject::invokeMethod(this, [this] { runNotify(onActivate_, this); }, Qt::QueuedConnection);
+    }
+    return QWidget::event(e);
+}
+
+void TForm::closeEvent(QCloseEvent* e)
+{
+    // The window stays on screen until the message loop ends; the routine
+    // that asked for the close runs on to its end first.
+    e->ignore();
+    if (onClose_ && !runNotify(onClose_, this))
+        return;
+    if (mainForm() == this)
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+void TForm::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (shown_ || e->spontaneous())
+        return;
+    shown_ = true;
+    if (QScreen* s = screen())
+        move(s->virtualGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    activateWindow();
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && onKeyDown_ && watched->isWidgetType())
+        keyPreview(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(e));
+    else if (e->type() == QEvent::FocusOut) {
+        auto it = onExit_.find(watched);
+        QWidget* next = QApplication::focusWidget();
+        // Only a move to another control of this window: not the window losing the activation.
+        if (it != onExit_.end() && next && next != watched && next->window() == this)
+            runNotify(it->second, watched);
+    }
+    return false;
+}
+
+void TForm::keyPreview(QWidget* receiver, QKeyEvent* e)
+{
+    // A key the focused control ignores climbs to its parents: the window sees it once.
+    if (e == lastKey_ && lastKeyReceiver_ && receiver->isAncestorOf(lastKeyReceiver_))
+        return;
+    lastKey_ = e;
+    lastKeyReceiver_ = receiver;
+    if (owningWindow(receiver) != this || e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab)
+        return;
+    QObject* sender = this;
+    quint16 key = virtualKey(e->key());
+    TShiftState shift = shiftState(e->modifiers());
+    void* args[] = {nullptr, &sender, &key, &shift};
+    run(onKeyDown_, args);
+}
+
+} // namespace platgui
