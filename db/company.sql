@@ -108,7 +108,6 @@ RETURNS (
     IDI    INTEGER,
     IDC    INTEGER)
 AS
-DECLARE VARIABLE intentos INTEGER = 0;
 DECLARE VARIABLE turno CHAR(1);
 DECLARE VARIABLE fecha DATE;
 DECLARE VARIABLE ptvt INTEGER;
@@ -116,25 +115,9 @@ DECLARE VARIABLE valor D_VALOR;
 DECLARE VARIABLE cta_caja D_CUENTA;
 DECLARE VARIABLE cta_clientes D_CUENTA;
 BEGIN
-    -- Wait for any other run on this book to end. When it commits, a
-    -- read-committed waiter gets an update conflict on the row it waited
-    -- for; locking again then succeeds and sees that run's vouchers. Other
-    -- isolations and no-wait callers get the error as it is.
-    WHILE (1 = 1) DO
-    BEGIN
-        intentos = intentos + 1;
-        BEGIN
-            SELECT LIBRO FROM CONTA_TURNO WHERE LIBRO = :LIBRO WITH LOCK INTO :turno;
-            LEAVE;
-        WHEN GDSCODE deadlock, GDSCODE update_conflict DO
-        BEGIN
-            IF (intentos >= 100
-                OR RDB$GET_CONTEXT('SYSTEM', 'ISOLATION_LEVEL') <> 'READ COMMITTED'
-                OR RDB$GET_CONTEXT('SYSTEM', 'LOCK_TIMEOUT') = '0') THEN
-                EXCEPTION;
-        END
-        END
-    END
+    -- Wait for any other run on this book to end; a read-committed caller
+    -- then sees that run's vouchers below.
+    SELECT LIBRO FROM CONTA_TURNO WHERE LIBRO = :LIBRO WITH LOCK INTO :turno;
     IF (turno IS NULL) THEN
         EXCEPTION E_LIBRO_SIN_TURNO;
 
