@@ -104,6 +104,23 @@ TShiftState shiftState(Qt::KeyboardModifiers mods)
 
 } // namespace
 
+// Key preview: the application's filter sees every key before the control it is sent to.
+class TForm::KeyPreviewFilter : public QObject {
+public:
+    explicit KeyPreviewFilter(TForm* form) : QObject(form), form_(form) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress && watched->isWidgetType())
+            form_->keyPreview(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(e));
+        else if (e->type() == QEvent::KeyRelease)
+            form_->lastKey_ = nullptr;
+        return false;
+    }
+
+private:
+    TForm* form_;
+};
+
 TForm::TForm(QString uiResource, QString dataResource)
     : uiResource_(std::move(uiResource)), dataResource_(std::move(dataResource))
 {
@@ -111,7 +128,7 @@ TForm::TForm(QString uiResource, QString dataResource)
 
 TForm::~TForm()
 {
-    qApp->removeEventFilter(this);
+    delete keyPreview_;
     onExit_.clear();
     // The grids' models let go of the data sets before the components go.
     for (auto* model : findChildren<DataSetModel*>())
@@ -214,7 +231,8 @@ void TForm::bindEvents()
                 onClose_ = b;
             else if (c == this && event == QLatin1String("OnKeyDown")) {
                 onKeyDown_ = b;
-                qApp->installEventFilter(this);
+                if (!keyPreview_)
+                    keyPreview_ = new KeyPreviewFilter(this);
             } else if (c != this && c->isWidgetType() && event == QLatin1String("OnExit")) {
                 onExit_[c] = b;
                 c->installEventFilter(this);
@@ -284,9 +302,7 @@ void TForm::showEvent(QShowEvent* e)
 
 bool TForm::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::KeyPress && onKeyDown_ && watched->isWidgetType())
-        keyPreview(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(e));
-    else if (e->type() == QEvent::FocusOut) {
+    if (e->type() == QEvent::FocusOut) {
         auto it = onExit_.find(watched);
         QWidget* next = QApplication::focusWidget();
         // Only a move to another control of this window: not the window losing the activation.
@@ -299,7 +315,7 @@ bool TForm::eventFilter(QObject* watched, QEvent* e)
 void TForm::keyPreview(QWidget* receiver, QKeyEvent* e)
 {
     // A key the focused control ignores climbs to its parents: the window sees it once.
-    if (e == lastKey_ && lastKeyReceiver_ && receiver->isAncestorOf(lastKeyReceiver_))
+    if (e == lastKey_ && lastKeyReceiver_ && receiver != lastKeyReceiver_ && receiver->isAncestorOf(lastKeyReceiver_))
         return;
     lastKey_ = e;
     lastKeyReceiver_ = receiver;

@@ -77,6 +77,8 @@ private:
     bool runNotify(const Binding& b, QObject* sender);
     void keyPreview(QWidget* receiver, QKeyEvent* e);
 
+    class KeyPreviewFilter;
+    KeyPreviewFilter* keyPreview_ = nullptr;
     QString uiResource_;
     QString dataResource_;
     std::unique_ptr<dbx::DataModule> data_;
