@@ -52,9 +52,11 @@ void TSQLConnection::Impl::detach()
     ISC_STATUS status[ISC_STATUS_LENGTH]{};
     std::string failure;
     if (retained) {
-        if (api->isc_commit_transaction(status, &retained)) {
+        isc_tr_handle tr = retained;
+        retained = 0;
+        if (api->isc_commit_transaction(status, &tr)) {
             failure = fb::statusText(*api, status);
-            rollback(retained);
+            rollback(tr);
         }
     }
     // Nothing is left uncommitted here, so a detach refused by a lost link
@@ -105,10 +107,10 @@ void TSQLConnection::Impl::rollback(isc_tr_handle& tr) noexcept
 {
     if (!tr)
         return;
-    ISC_STATUS status[ISC_STATUS_LENGTH]{};
-    api->isc_rollback_transaction(status, &tr);
     if (tr == retained)
         retained = 0;
+    ISC_STATUS status[ISC_STATUS_LENGTH]{};
+    api->isc_rollback_transaction(status, &tr);
     tr = 0;
 }
 

@@ -170,7 +170,7 @@ void Statement::describe()
                 len += 2;
             break;
         default:
-            fb::raiseDriver("Unknown data type " + std::to_string(type) + " of column " + c.name);
+            fb::raiseDriver("Unsupported data type of column '" + c.name + "'");
         }
         c.scale = v.sqlscale;
         size = (size + 7) & ~std::size_t{7};
@@ -204,6 +204,7 @@ DataPacket Statement::fetchAll()
     }
     p.shrink();
     c_.commit(tr_);
+    tr_ = 0; // a retained transaction lives on in the connection
     return p;
 }
 

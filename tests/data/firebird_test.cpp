@@ -81,6 +81,32 @@ TEST_F(Firebird, FailedStatementRollsBackEverything)
     EXPECT_EQ(crep->RecordCount(), 3);
 }
 
+TEST_F(Firebird, FailedCommitIsAnErrorAndKeepsNothing)
+{
+    crep->CommandText = "select * from post_fail_at_commit";
+    std::string err = openError(crep);
+    EXPECT_EQ(err.rfind("SQL Server Error: exception", 0), 0u) << err;
+    EXPECT_NE(err.find("FAIL_COMMIT"), std::string::npos) << err;
+    EXPECT_EQ(scalar(db.path(), "select count(*) from asiento"), 0);
+    EXPECT_EQ(scalar(db.path(), "select count(*) from recibo where posted = 1"), 0);
+}
+
+TEST_F(Firebird, CommitRetainKeepsOneTransactionYetCommitsEachStatement)
+{
+    conn->SetParam("CommitRetain", "True");
+    crep->CommandText = "select * from post_rows('')";
+    crep->Open();
+    EXPECT_EQ(crep->RecordCount(), 3);
+    EXPECT_EQ(scalar(db.path(), "select count(*) from asiento"), 3);
+
+    auto* q = dm->find<TSQLQuery>("SQLQuery1");
+    q->SQL = "select current_transaction from rdb$database";
+    auto first = std::get<std::int64_t>(q->ReadAll().value(0, 0));
+    EXPECT_EQ(std::get<std::int64_t>(q->ReadAll().value(0, 0)), first);
+    conn->Close();
+    EXPECT_NE(std::get<std::int64_t>(q->ReadAll().value(0, 0)), first);
+}
+
 TEST_F(Firebird, ServerErrorsGiveTheInterpretedLines)
 {
     crep->CommandText = "select from nowhere";
@@ -240,6 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Firebird, Binding, testing::Values(
     BindCase{{{"PREF", "cast(x'80D141' as char(3) character set win1252)"}}, "", "€ÑA"},
     BindCase{{{"ID", "cast(1 as smallint)"}, {"X1", "cast(2.5 as numeric(9,2))"}, {"X2", "cast('memo' as blob sub_type text)"},
               {"X3", "current_timestamp"}, {"X4", "cast(1 as bigint)"}}, "", "PV01"},
+    BindCase{{{"X1", "true"}}, "dbExpress Error: Unsupported data type of column 'X1'", ""},
     BindCase{{{"ID", "cast(1 as bigint)"}}, "CRepArticulos: Type mismatch for field 'ID', expecting: Integer actual: Largeint", ""},
     BindCase{{{"PREF", "cast(1 as integer)"}}, "CRepArticulos: Type mismatch for field 'PREF', expecting: String actual: Integer", ""},
     BindCase{{{"IDI", "cast(1 as numeric(9,2))"}}, "CRepArticulos: Type mismatch for field 'IDI', expecting: Integer actual: FMTBcd", ""},

@@ -50,6 +50,25 @@ begin
   exception e_falla;
 end^
 
+-- Posts like post_rows, then makes the commit of its transaction fail.
+create procedure post_fail_at_commit
+returns (id integer, pref varchar(4), numero varchar(6), estado varchar(20),
+         idi integer, idc integer)
+as
+begin
+  rdb$set_context('USER_TRANSACTION', 'FAIL_COMMIT', '1');
+  for select id, pref, numero, estado, idi, idc from post_rows('')
+      into :id, :pref, :numero, :estado, :idi, :idc do
+    suspend;
+end^
+
+create trigger fail_commit on transaction commit
+as
+begin
+  if (rdb$get_context('USER_TRANSACTION', 'FAIL_COMMIT') = '1') then
+    exception e_falla;
+end^
+
 create table punto_venta (
   ptvt_id integer not null primary key,
   bode_cod varchar(2) not null,
