@@ -1,5 +1,4 @@
 // One statement: prepare, execute, fetch every row into a data packet.
-#include <algorithm>
 #include <cstring>
 
 #include "connection_impl.h"
@@ -14,47 +13,6 @@ const double kTimeUnitsPerDay = 86400.0 * ISC_TIME_SECONDS_PRECISION;
 XSQLDA* da(std::vector<char>& bytes)
 {
     return reinterpret_cast<XSQLDA*>(bytes.data());
-}
-
-// Single-byte Windows and Latin-1 text arrives as UTF-8, like every other
-// text of the program.
-bool isLatin(short charSet)
-{
-    int id = charSet & 0xFF;
-    return id == 21 || id == 53; // ISO8859_1, WIN1252
-}
-
-void appendUtf8(std::string& out, unsigned cp)
-{
-    if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    }
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-}
-
-void appendLatin(DataPacket& p, int column, const char* d, std::size_t n, bool windows)
-{
-    static const unsigned short k80[32] = {
-        0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178};
-    if (std::none_of(d, d + n, [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-        p.appendText(column, d, n);
-        return;
-    }
-    std::string out;
-    out.reserve(n * 2);
-    for (std::size_t i = 0; i < n; ++i) {
-        auto c = static_cast<unsigned char>(d[i]);
-        if (c < 0x80)
-            out += static_cast<char>(c);
-        else
-            appendUtf8(out, windows && c < 0xA0 ? k80[c - 0x80] : c);
-    }
-    p.appendText(column, out.data(), out.size());
 }
 
 int bytesPerChar(short charSet)
@@ -165,7 +123,7 @@ void Statement::describe()
         case SQL_VARYING:
             c.type = TFieldType::String;
             c.size = v.sqllen / bytesPerChar(v.sqlsubtype);
-            c.multiByte = bytesPerChar(v.sqlsubtype) > 1 || isLatin(v.sqlsubtype);
+            c.multiByte = bytesPerChar(v.sqlsubtype) > 1;
             if (type == SQL_VARYING)
                 len += 2;
             break;
@@ -243,17 +201,8 @@ void Statement::appendRow(DataPacket& p)
             p.appendFloat(i, static_cast<double>(ts.timestamp_date - kDaysToDelphiEpoch) + ts.timestamp_time / kTimeUnitsPerDay);
             break;
         }
-        case SQL_TEXT:
-        case SQL_VARYING: {
-            bool varying = (v.sqltype & ~1) == SQL_VARYING;
-            const char* text = varying ? d + 2 : d;
-            std::size_t n = varying ? read<std::uint16_t>(d) : static_cast<std::size_t>(v.sqllen);
-            if (isLatin(v.sqlsubtype))
-                appendLatin(p, i, text, n, (v.sqlsubtype & 0xFF) == 53);
-            else
-                p.appendText(i, text, n);
-            break;
-        }
+        case SQL_TEXT: p.appendText(i, d, v.sqllen); break;
+        case SQL_VARYING: p.appendText(i, d + 2, static_cast<std::size_t>(read<std::uint16_t>(d))); break;
         case SQL_BLOB: {
             std::string b = readBlob(read<ISC_QUAD>(d));
             p.appendText(i, b.data(), b.size());
