@@ -36,9 +36,9 @@ TEST_P(ProcessStart, ArgumentsReadBack)
     char exe[MAX_PATH] = {};
     ASSERT_GT(GetModuleFileNameA(nullptr, exe, sizeof exe), 0u);
     SetEnvironmentVariableA("POS_PRINT_ARGS", out.c_str());
-    std::string line = "\"";
-    line.append(exe).append("\" ").append(GetParam().arguments);
-    const long code = winutil::run(line);
+    std::string commandLine = "\"";
+    commandLine.append(exe).append("\" ").append(GetParam().arguments);
+    const long code = winutil::run(commandLine);
     SetEnvironmentVariableA("POS_PRINT_ARGS", nullptr);
     ASSERT_EQ(code, 0);
 

@@ -5,12 +5,44 @@
 #include "plat/files.h"
 #include "plat/registry.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
+#include <string_view>
 #include <limits>
 #include <vector>
 
 namespace plat {
+namespace {
+
+// Bytes taken by the first `count` characters of the text in the code page in
+// force: double-byte characters on Windows, the locale's multibyte ones elsewhere.
+std::size_t leadingCharacterBytes(std::string_view text, std::size_t count)
+{
+    std::size_t pos = 0;
+#ifdef _WIN32
+    for (; count > 0 && pos < text.size(); --count)
+        pos += (IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(text[pos])) && pos + 1 < text.size()) ? 2 : 1;
+#else
+    std::mbstate_t state{};
+    for (; count > 0 && pos < text.size(); --count) {
+        const std::size_t n = std::mbrlen(text.data() + pos, text.size() - pos, &state);
+        if (n == 0 || n > text.size() - pos) { // invalid or cut short: one byte, one character
+            state = {};
+            ++pos;
+        } else {
+            pos += n;
+        }
+    }
+#endif
+    return pos;
+}
+
+} // namespace
 
 std::string readApplicationDirectory()
 {
@@ -45,8 +77,8 @@ std::string readConnectionFile(const std::string& path)
     const std::int64_t keep = end - 2;
     if (keep <= 0)
         return {};
-    const std::size_t textLength = ::strnlen(buffer.data(), size);
-    return std::string(buffer.data(), std::min<std::size_t>(textLength, std::size_t(keep)));
+    const std::string_view text(buffer.data(), ::strnlen(buffer.data(), size));
+    return std::string(text.substr(0, leadingCharacterBytes(text, std::size_t(keep))));
 }
 
 } // namespace plat
