@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ public:
     TempDir()
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "plat-";
+        std::string name = "plat-" + std::to_string(std::random_device{}()) + "-";
         if (info)
             name += std::string(info->test_suite_name()) + "-" + info->name();
         for (char& c : name)
