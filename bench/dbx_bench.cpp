@@ -4,6 +4,7 @@
 //   dbx_bench [ROWS] [RECEIPTS]   (defaults 1000000 and 10000)
 #include <ibase.h>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -45,8 +46,10 @@ void sh(const std::string& cmd)
         throw std::runtime_error("failed: " + cmd);
 }
 
+// Resident memory once the allocator has handed back the pages it holds free.
 long residentKiB()
 {
+    malloc_trim(0);
     std::ifstream in("/proc/self/statm");
     long size = 0, resident = 0;
     in >> size >> resident;
@@ -183,14 +186,12 @@ void fetchBench(const std::string& dir, long rows)
         held = crep->HeldBytes();
     }
     // The rows' own bytes: three 32-bit integers and the text as returned.
-    double own = 0;
-    for (long id = 1; id <= rows; ++id)
-        own += 12 + 4 + 6 + 13;
+    double own = (12.0 + 4 + 6 + 13) * rows;
     double declared = 42.0 * rows;
     std::printf("(a) %ld rows of the posting result's shape from a selectable procedure\n", rows);
     std::printf("    plain client fetch loop   %8.3f s\n", bestPlain);
     std::printf("    CRepArticulos open        %8.3f s   ratio %.2fx (target within 1.3x)\n", bestSet, bestSet / bestPlain);
-    std::printf("    held by the data set      %8.1f MiB  (resident growth %.1f MiB)\n", held / 1048576.0, rssDelta / 1024.0);
+    std::printf("    held by the data set      %8.1f MiB  (resident growth while open %.1f MiB)\n", held / 1048576.0, rssDelta / 1024.0);
     std::printf("    rows' own bytes           %8.1f MiB  ratio %.2fx (target under 2x); declared widths %.1f MiB, ratio %.2fx\n",
                 own / 1048576.0, held / own, declared / 1048576.0, held / declared);
 }
