@@ -61,6 +61,7 @@ public:
     QList<int> keys;
     QList<int> shifts;
     std::function<void()> onExit;
+    std::function<void()> onKey;
     bool failCreate = false;
 
     Q_INVOKABLE void Created(QObject*)
@@ -75,6 +76,8 @@ public:
     {
         keys << key;
         shifts << shift;
+        if (onKey)
+            onKey();
     }
     Q_INVOKABLE void Left(QObject* sender)
     {
@@ -299,6 +302,23 @@ private slots:
         QTest::keyClick(a, Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QCOMPARE(p->keys.size(), 7);
+    }
+
+    // The line edit ignores F2, so the key climbs to the window after the
+    // routine's box has been answered with keys of its own: it runs once.
+    void keyWhoseRoutineShowsABoxRunsItOnce()
+    {
+        auto p = shownProbe();
+        plat::setDialogHook(platgui::messageBoxHook());
+        p->onKey = [] {
+            QTimer::singleShot(0, [] {
+                QWidget* box = QApplication::activeModalWidget();
+                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+            });
+            plat::ShowMessage("No hay recibos por contabilizar.");
+        };
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QCOMPARE(p->keys, QList<int>{113});
     }
 
     void keysReachTheWindowFromADroppedDownListButNotFromABox()

@@ -104,23 +104,6 @@ TShiftState shiftState(Qt::KeyboardModifiers mods)
 
 } // namespace
 
-// Key preview: the application's filter sees every key before the control it is sent to.
-class TForm::KeyPreviewFilter : public QObject {
-public:
-    explicit KeyPreviewFilter(TForm* form) : QObject(form), form_(form) { qApp->installEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() == QEvent::KeyPress && watched->isWidgetType())
-            form_->keyPreview(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(e));
-        else if (e->type() == QEvent::KeyRelease)
-            form_->lastKey_ = nullptr;
-        return false;
-    }
-
-private:
-    TForm* form_;
-};
-
 TForm::TForm(QString uiResource, QString dataResource)
     : uiResource_(std::move(uiResource)), dataResource_(std::move(dataResource))
 {
@@ -128,7 +111,6 @@ TForm::TForm(QString uiResource, QString dataResource)
 
 TForm::~TForm()
 {
-    delete keyPreview_;
     onExit_.clear();
     // The grids' models let go of the data sets before the components go.
     for (auto* model : findChildren<DataSetModel*>())
@@ -231,8 +213,6 @@ void TForm::bindEvents()
                 onClose_ = b;
             else if (c == this && event == QLatin1String("OnKeyDown")) {
                 onKeyDown_ = b;
-                if (!keyPreview_)
-                    keyPreview_ = new KeyPreviewFilter(this);
             } else if (c != this && c->isWidgetType() && event == QLatin1String("OnExit")) {
                 onExit_[c] = b;
                 c->installEventFilter(this);
@@ -312,20 +292,19 @@ bool TForm::eventFilter(QObject* watched, QEvent* e)
     return false;
 }
 
-void TForm::keyPreview(QWidget* receiver, QKeyEvent* e)
+void TForm::previewKey(QObject* receiver, QKeyEvent* e)
 {
-    // A key the focused control ignores climbs to its parents: the window sees it once.
-    if (e == lastKey_ && lastKeyReceiver_ && receiver != lastKeyReceiver_ && receiver->isAncestorOf(lastKeyReceiver_))
+    if (!receiver->isWidgetType())
         return;
-    lastKey_ = e;
-    lastKeyReceiver_ = receiver;
-    if (owningWindow(receiver) != this || e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab)
+    auto* w = static_cast<QWidget*>(receiver);
+    auto* form = qobject_cast<TForm*>(owningWindow(w));
+    if (!form || !form->onKeyDown_ || e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab)
         return;
-    QObject* sender = this;
+    QObject* sender = form;
     quint16 key = virtualKey(e->key());
     TShiftState shift = shiftState(e->modifiers());
     void* args[] = {nullptr, &sender, &key, &shift};
-    run(onKeyDown_, args);
+    form->run(form->onKeyDown_, args);
 }
 
 } // namespace platgui

@@ -36,6 +36,11 @@ public:
     // create routine. A binding that names no routine raises plat::Exception.
     void create();
 
+    // Key preview: the application object hands over each key press once, as
+    // it is sent to its first receiver and before that receiver sees it; the
+    // form whose window it is in runs its key-down routine and leaves the key.
+    static void previewKey(QObject* receiver, QKeyEvent* e);
+
     // Test hook: told each routine's name as an event is about to run it.
     using RoutineHook = std::function<void(const QString& routine)>;
     static RoutineHook setRoutineHook(RoutineHook hook);
@@ -75,10 +80,7 @@ private:
     Binding bind(QObject* component, const QString& event, const QString& routine);
     bool run(const Binding& b, void** args);
     bool runNotify(const Binding& b, QObject* sender);
-    void keyPreview(QWidget* receiver, QKeyEvent* e);
 
-    class KeyPreviewFilter;
-    KeyPreviewFilter* keyPreview_ = nullptr;
     QString uiResource_;
     QString dataResource_;
     std::unique_ptr<dbx::DataModule> data_;
@@ -86,8 +88,6 @@ private:
     std::map<QObject*, Binding> onExit_;
     bool activated_ = false;
     bool shown_ = false;
-    const QEvent* lastKey_ = nullptr;
-    QPointer<QWidget> lastKeyReceiver_;
 };
 
 } // namespace platgui
