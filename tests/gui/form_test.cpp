@@ -275,14 +275,31 @@ private slots:
         QCOMPARE(p->calls.filter("Left").size(), 1);
     }
 
+    void exitRoutineThatFailsLeavesTheMoveDone_data()
+    {
+        QTest::addColumn<bool>("realBox");
+        QTest::newRow("hook") << false;
+        QTest::newRow("real box") << true;
+    }
+
     void exitRoutineThatFailsLeavesTheMoveDone()
     {
+        QFETCH(bool, realBox);
         auto p = shownProbe();
+        QString boxText;
+        if (realBox) {
+            plat::setDialogHook(platgui::messageBoxHook());
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                boxText = box ? box->text() : QString();
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+        }
         p->onExit = [] { throw plat::ERangeError(); };
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(shown_.size(), 1);
-        QCOMPARE(shown_[0].text, QString("Range check error."));
-        QCOMPARE(QApplication::focusWidget(), p->findChild<QLineEdit*>("B"));
+        QCOMPARE(realBox ? boxText : shown_.value(0).text, QString("Range check error."));
+        QTRY_COMPARE(QApplication::focusWidget(), p->findChild<QLineEdit*>("B"));
+        QCOMPARE(p->calls.filter("Left").size(), 1);
     }
 
     void keyPreviewSeesEveryKeyOnceAndLeavesIt()

@@ -126,6 +126,11 @@ private slots:
         // The glyph's bottom-left colour is see-through.
         const QImage run = w->SpeedButton3->icon().pixmap(46, 32).toImage();
         QCOMPARE(qAlpha(run.pixel(0, 31)), 0);
+        // Disabled, the green arrows show grey.
+        const QColor arrow = run.pixelColor(23, 6);
+        const QColor greyed = w->SpeedButton3->icon().pixmap(QSize(46, 32), QIcon::Disabled).toImage().pixelColor(23, 6);
+        QVERIFY(arrow.green() > arrow.red() + 60);
+        QVERIFY2(qAbs(greyed.green() - greyed.red()) < 20, qPrintable(greyed.name()));
         QVERIFY(!shown_.size());
     }
 

@@ -1,6 +1,8 @@
 #include "platgui/boxes.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -15,7 +17,12 @@ plat::DialogHook messageBoxHook()
         QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
         box.setEscapeButton(ok);
+        // The window the box interrupted gets the activation back, also where
+        // no window manager hands it back (a bare X server, offscreen).
+        QPointer<QWidget> interrupted = QApplication::activeWindow();
         box.exec();
+        if (interrupted)
+            interrupted->activateWindow();
     };
 }
 
