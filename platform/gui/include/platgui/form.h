@@ -11,6 +11,8 @@
 #include "dbx/components.h"
 #include "plat/exception.h"
 
+class QKeyEvent;
+
 namespace platgui {
 
 // The shift state of a key event; the routines test Shift, Alt and Ctrl.
@@ -25,7 +27,13 @@ using TShiftState = int;
 //   on a control:  OnExit (focus leaves it for another control of the window)
 //   on a button:   OnClick                         -> void R(QObject* Sender)
 // Routines are Q_INVOKABLE methods of the form class. Whatever a routine
-// throws is shown in the error box and goes no further.
+// throws is shown in the error box and goes no further. Key down needs the
+// platgui::Application. The activate routine runs once, the first time the
+// window becomes active. A close request runs the close routine and, for the
+// main window, ends the message loop with code 0; the window stays on screen
+// until then. Also read from the layout: "Glyph" on a button (a picture whose
+// bottom-left colour is transparent) and "DataSource" with "Columns"
+// ("FIELD:width,...") on a table view, which then shows that client data set.
 class TForm : public QWidget {
     Q_OBJECT
 public:
