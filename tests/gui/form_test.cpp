@@ -409,9 +409,13 @@ private slots:
         QTimer::singleShot(0, p.get(), [&] {
             p->close();
             p->calls << "after close"; // the routine that asked runs on to its end
+            // Keys and clicks already queued start nothing more.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+            p->findChild<QToolButton*>("Btn")->click();
         });
         QCOMPARE(QApplication::exec(), 0);
-        QCOMPARE(p->calls.filter(QRegularExpression("Closed|after close")), (QStringList{"Closed", "after close"}));
+        QCOMPARE(p->calls.filter(QRegularExpression("Closed|after close|Fail")), (QStringList{"Closed", "after close"}));
+        QVERIFY(p->keys.isEmpty());
     }
 };
 

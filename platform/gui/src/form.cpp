@@ -217,7 +217,10 @@ void TForm::bindEvents()
                 onExit_[c] = b;
                 c->installEventFilter(this);
             } else if (auto* button = qobject_cast<QAbstractButton*>(c); button && event == QLatin1String("OnClick")) {
-                connect(button, &QAbstractButton::clicked, this, [this, b, button] { runNotify(b, button); });
+                connect(button, &QAbstractButton::clicked, this, [this, b, button] {
+                    if (!ending_)
+                        runNotify(b, button);
+                });
             } else {
                 throw plat::Exception(describe(c, event) + ": no such event");
             }
@@ -265,8 +268,11 @@ void TForm::closeEvent(QCloseEvent* e)
     e->ignore();
     if (onClose_ && !runNotify(onClose_, this))
         return;
-    if (mainForm() == this)
+    if (mainForm() == this) {
+        // Keys and clicks queued behind the close start nothing more.
+        ending_ = true;
         QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    }
 }
 
 void TForm::showEvent(QShowEvent* e)
@@ -298,7 +304,7 @@ void TForm::previewKey(QObject* receiver, QKeyEvent* e)
         return;
     auto* w = static_cast<QWidget*>(receiver);
     auto* form = qobject_cast<TForm*>(owningWindow(w));
-    if (!form || !form->onKeyDown_ || e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab)
+    if (!form || !form->onKeyDown_ || form->ending_ || e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab)
         return;
     QObject* sender = form;
     quint16 key = virtualKey(e->key());

@@ -96,6 +96,7 @@ private:
     std::map<QObject*, Binding> onExit_;
     bool activated_ = false;
     bool shown_ = false;
+    bool ending_ = false; // the main window has closed: the program is ending
 };
 
 } // namespace platgui
