@@ -446,6 +446,44 @@ private slots:
         plat::setDateFormat('/', "yyyy/mm/dd");
     }
 
+    // A clerk's day on an embedded company database: leaving the company box
+    // connects, F2 posts, the grid shows the rows, the window closes.
+    void clerkConnectsAndPosts()
+    {
+        const QString company = dir_.filePath("co");
+        QVERIFY(QDir().mkpath(company + "/datos/01"));
+        QProcess mk;
+        mk.start(QStringLiteral(POS_SOURCE_DIR "/scripts/mkcompany"),
+                 {"-n", "3", "-d", QDate::currentDate().toString(Qt::ISODate), company + "/datos/01/corvane.fdb"});
+        QVERIFY(mk.waitForFinished(60000));
+        QVERIFY2(mk.exitCode() == 0, mk.readAllStandardError().constData());
+        install(company.toUtf8() + "\n");
+
+        Tfvandel* w = shown();
+        auto rowsShown = std::make_shared<QList<int>>();
+        connect(w->DBGridEh1->model(), &QAbstractItemModel::modelReset, w,
+                [w, rowsShown] { *rowsShown << w->DBGridEh1->model()->rowCount(); });
+        w->Tusua->setText("SYSDBA");
+        w->TClave->setText("masterkey");
+        w->Cia->setText("01");
+        w->Cia->setFocus();
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QVERIFY2(shown_.isEmpty(), qPrintable(shown_.value(0).text));
+        QCOMPARE(focused(), w->EFecIni); // not the check box the Tab was heading for
+        QVERIFY(w->EFecIni->isEnabled());
+        QCOMPARE(w->EFecIni->dateTime(), QDateTime(QDate::currentDate(), QTime(6, 44, 23)));
+        QVERIFY(!w->Panel5->isVisible());
+        QCOMPARE(w->Panel5->text(), QString("Conectando a la base de datos 01 ..."));
+        QVERIFY(w->SpeedButton3->isEnabled());
+        QVERIFY(w->CPuntos->Active());
+
+        QTimer::singleShot(0, w, [&] { QTest::keyClick(focused(), Qt::Key_F2); });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY2(shown_.isEmpty(), qPrintable(shown_.value(0).text)); // rows came back: no message
+        QCOMPARE(*rowsShown, (QList<int>{3, 0})); // shown, then emptied by the close
+        QCOMPARE(routines_.count("FormClose"), 1);
+    }
+
     // The real program under a close request: the picture saved, exit code 0.
     void programEndsWithExitCodeZero()
     {
