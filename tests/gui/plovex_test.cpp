@@ -461,8 +461,8 @@ private slots:
 
         Tfvandel* w = shown();
         auto rowsShown = std::make_shared<QList<int>>();
-        connect(w->DBGridEh1->model(), &QAbstractItemModel::modelReset, w,
-                [w, rowsShown] { *rowsShown << w->DBGridEh1->model()->rowCount(); });
+        QAbstractItemModel* grid = w->DBGridEh1->model();
+        connect(grid, &QAbstractItemModel::modelReset, w, [grid, rowsShown] { *rowsShown << grid->rowCount(); });
         w->Tusua->setText("SYSDBA");
         w->TClave->setText("masterkey");
         w->Cia->setText("01");

@@ -151,6 +151,7 @@ void TForm::readLayout()
     if (!file.open(QIODevice::ReadOnly))
         throw plat::Exception("Cannot read the layout " + uiResource_.toStdString());
     Loader loader(this);
+    loader.clearPluginPaths(); // the layout uses Qt's own widgets only
     if (loader.load(&file) != this)
         throw plat::Exception("Cannot read the layout " + uiResource_.toStdString() + ": "
                               + loader.errorString().toStdString());
