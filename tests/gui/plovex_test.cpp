@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +93,8 @@ private slots:
     {
         Tfvandel* w = shown();
         QCOMPARE(w->windowTitle(), QString("Contabilizar recibos"));
+        const QPoint off = w->frameGeometry().center() - w->screen()->virtualGeometry().center();
+        QVERIFY2(off.manhattanLength() <= 4, "not centred on the desktop");
         QCOMPARE(QGuiApplication::applicationDisplayName(), QString("Contabilización ventas POS"));
         QCOMPARE(focused(), w->Servidor);
         QVERIFY(!w->SpeedButton3->isEnabled());

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QScreen>
 #include <QTableView>
 #include <QUiLoader>
