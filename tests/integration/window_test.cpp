@@ -1,0 +1,299 @@
+// The clerk's road on the real window, offscreen, against company databases
+// of the embedded engine: typed login, connect on leaving the company box, F2.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "Plovex.h"
+#include "plat/cmdline.h"
+#include "plat/dialogs.h"
+#include "platgui/application.h"
+#include "platgui/controls.h"
+#include "site.h"
+
+using itest::Books;
+using itest::Site;
+
+namespace {
+struct Shown {
+    plat::DialogKind kind;
+    QString text;
+    bool windowVisible;
+};
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Site> site_;
+    QList<Shown> shown_;
+    QStringList routines_;
+    QStringList painted_; // the progress panel's text at each paint, and whether the connection was open
+    std::unique_ptr<Tfvandel> w_;
+
+    Tfvandel* shown()
+    {
+        w_ = std::make_unique<Tfvandel>();
+        w_->create();
+        w_->Panel5->installEventFilter(this);
+        w_->show();
+        if (!QTest::qWaitForWindowActive(w_.get()))
+            qFatal("the window never became active");
+        QTest::qWait(10); // the activate routine runs once the activation is through
+        return w_.get();
+    }
+
+    static QWidget* focused() { return QApplication::focusWidget(); }
+
+    // From the server box, as the window starts: the second server, then
+    // user, password and company typed, and Tab out of the company box.
+    void typeLogin(const QString& company)
+    {
+        QCOMPARE(focused(), w_->Servidor);
+        QTest::keyClick(focused(), Qt::Key_Down);
+        QCOMPARE(platgui::comboText(w_->Servidor), QString::fromStdString(site_->server()));
+        for (const QString& text : {QStringLiteral("SYSDBA"), QStringLiteral("clave"), company}) {
+            QTest::keyClick(focused(), Qt::Key_Tab);
+            QTest::keyClicks(focused(), text);
+        }
+        QCOMPARE(focused(), w_->Cia);
+        QTest::keyClick(focused(), Qt::Key_Tab);
+    }
+
+    QString errors() const
+    {
+        QStringList texts;
+        for (const Shown& s : shown_)
+            texts << s.text;
+        return texts.join(" | ");
+    }
+
+    // What a complete connect step leaves for company.
+    void verifyConnected(const QString& company)
+    {
+        QVERIFY2(shown_.isEmpty(), qPrintable(errors()));
+        QVERIFY(w_->Corvane->Connected());
+        QCOMPARE(w_->Corvane->ParamValue("Database"), site_->database(company.toStdString()));
+        QCOMPARE(focused(), w_->EFecIni);
+        QVERIFY(!w_->Panel5->isVisible());
+        QCOMPARE(w_->Panel5->text(), "Conectando a la base de datos " + company + " ...");
+        QVERIFY(w_->SpeedButton3->isEnabled());
+        QVERIFY(w_->EFecIni->isEnabled());
+        QCOMPARE(w_->EFecIni->date(), Site::today());
+        QCOMPARE(w_->CPuntos->RecordCount(), 3);
+    }
+
+    // The window closed: the close routine ran and the message loop is told
+    // to end, which ends the program.
+    void verifyProgramEnds()
+    {
+        QCOMPARE(routines_.count("FormClose"), 1);
+        QVERIFY(!w_->CRepArticulos->Active());
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(10000);
+        QCOMPARE(QApplication::exec(), 0);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (w_ && watched == w_->Panel5 && e->type() == QEvent::Paint)
+            painted_ << w_->Panel5->text() + (w_->Corvane->Connected() ? " [open]" : " [closed]");
+        return false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        site_ = std::make_unique<Site>();
+        site_->addReceipts("01", 6);
+        site_->addReceipts("02", 3);
+        qputenv("POS_REGISTRY_FILE", QByteArray::fromStdString(site_->hive()));
+        const char* const args[] = {"Pendrill"};
+        plat::setProgramArguments(1, args);
+    }
+
+    void init()
+    {
+        shown_.clear();
+        routines_.clear();
+        painted_.clear();
+        plat::setDialogHook([this](plat::DialogKind kind, const std::string& text) {
+            shown_.push_back({kind, QString::fromStdString(text), w_ && w_->isVisible()});
+        });
+        platgui::TForm::setRoutineHook([this](const QString& r) { routines_ << r; });
+    }
+
+    void cleanup() { w_.reset(); }
+
+    void typedLoginConnectsAndF2Posts_data()
+    {
+        QTest::addColumn<bool>("niif");
+        QTest::newRow("ordinary books") << false;
+        QTest::newRow("NIIF books") << true;
+    }
+
+    void typedLoginConnectsAndF2Posts()
+    {
+        QFETCH(bool, niif);
+        site_->addReceipts("01", 3);
+        const Books before = site_->books("01");
+        QVERIFY(before.unpostedO > 0 && before.unpostedN > 0);
+
+        Tfvandel* w = shown();
+        typeLogin("01");
+        QCOMPARE(routines_.count("CiaExit"), 1);
+        verifyConnected("01");
+        QCOMPARE(w->EFecIni->time(), QTime(6, 44, 23));
+        QCOMPARE(painted_.value(0), QString("Conectando a la base de datos 01 ... [closed]"));
+        QCOMPARE(site_->books("01"), before);
+
+        if (niif) {
+            QTest::keyClick(focused(), Qt::Key_Tab);
+            QCOMPARE(focused(), w->ckNiif);
+            QTest::keyClick(focused(), Qt::Key_Space);
+            QVERIFY(w->ckNiif->isChecked());
+        }
+        painted_.clear();
+        QTest::keyClick(focused(), Qt::Key_F2);
+        QVERIFY2(shown_.isEmpty(), qPrintable(errors()));
+        verifyProgramEnds();
+        QCOMPARE(painted_.value(0), QString("Conectando a la base de datos 01 ... [open]"));
+
+        // Read through a second connection while the window's is still open:
+        // the run's work is committed, in its own book only.
+        Books expected = before;
+        if (niif) {
+            expected.vouchersN += before.unpostedN;
+            expected.unpostedN = 0;
+        } else {
+            expected.vouchersO += before.unpostedO;
+            expected.unpostedO = 0;
+        }
+        QCOMPARE(site_->books("01"), expected);
+    }
+
+    void postingAgainFindsNothing()
+    {
+        site_->addReceipts("01", 2);
+        dbtest::Session clerk(site_->login("01"));
+        QVERIFY(!clerk.post(Site::today().toString("yyyy/MM/dd").toStdString(), false).empty());
+        const Books before = site_->books("01");
+
+        shown();
+        typeLogin("01");
+        verifyConnected("01");
+        QTest::keyClick(focused(), Qt::Key_F2);
+        QCOMPARE(shown_.size(), 1);
+        QCOMPARE(shown_[0].kind, plat::DialogKind::Message);
+        QCOMPARE(shown_[0].text, QString("No hay recibos por contabilizar."));
+        QVERIFY(shown_[0].windowVisible);
+        verifyProgramEnds();
+        QCOMPARE(site_->books("01"), before);
+    }
+
+    void wrongCompanyShowsTheErrorAndFixingItConnects()
+    {
+        site_->addReceipts("01", 1);
+        const Books before = site_->books("01");
+        Tfvandel* w = shown();
+        typeLogin("99");
+        QCOMPARE(shown_.size(), 1);
+        QCOMPARE(shown_[0].kind, plat::DialogKind::Error);
+        QVERIFY2(shown_[0].text.contains(QString::fromStdString(site_->database("99"))), qPrintable(shown_[0].text));
+        QVERIFY(shown_[0].windowVisible);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->Panel5->isVisible());
+        QCOMPARE(w->Panel5->text(), QString("Conectando a la base de datos 99 ..."));
+        QVERIFY(!w->Corvane->Connected());
+        QVERIFY(!w->SpeedButton3->isEnabled());
+        QVERIFY(!w->EFecIni->isEnabled());
+        QCOMPARE(focused(), w->ckNiif);
+
+        shown_.clear();
+        QTest::mouseClick(w->Cia, Qt::LeftButton);
+        QCOMPARE(focused(), w->Cia);
+        QTest::keyClick(focused(), Qt::Key_Backspace);
+        QTest::keyClick(focused(), Qt::Key_Backspace);
+        QTest::keyClicks(focused(), "01");
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QCOMPARE(routines_.count("CiaExit"), 2);
+        verifyConnected("01");
+
+        QTest::keyClick(focused(), Qt::Key_Escape);
+        verifyProgramEnds();
+        QCOMPARE(site_->books("01"), before);
+    }
+
+    // With the run under a modifier nothing is posted; plain F2 then posts.
+    void f2WithShiftCtrlOrAltDoesNotRun()
+    {
+        site_->addReceipts("01", 1);
+        const Books before = site_->books("01");
+        Tfvandel* w = shown();
+        typeLogin("01");
+        verifyConnected("01");
+        for (Qt::KeyboardModifiers m : {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers(Qt::ControlModifier),
+                                        Qt::KeyboardModifiers(Qt::AltModifier),
+                                        Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
+            QTest::keyClick(focused(), Qt::Key_F2, m);
+            QTest::qWait(10);
+            QVERIFY(w->isVisible());
+            QVERIFY(!w->Panel5->isVisible());
+        }
+        QVERIFY(shown_.isEmpty());
+        QVERIFY(!routines_.contains("FormClose"));
+        QCOMPARE(site_->books("01"), before);
+
+        QTest::keyClick(focused(), Qt::Key_F2);
+        verifyProgramEnds();
+        QCOMPARE(site_->books("01").unpostedO, 0);
+    }
+
+    // F2 leaves the company box where it is: no connect step for the new
+    // code, the run goes to the database connected last.
+    void f2InTheCompanyBoxRunsOnTheLastConnection()
+    {
+        site_->addReceipts("01", 1);
+        site_->addReceipts("02", 1);
+        const Books before01 = site_->books("01");
+        const Books before02 = site_->books("02");
+        QVERIFY(before01.unpostedO > 0 && before02.unpostedO > 0);
+
+        Tfvandel* w = shown();
+        typeLogin("01");
+        verifyConnected("01");
+        QTest::mouseClick(w->Cia, Qt::LeftButton);
+        QCOMPARE(focused(), w->Cia);
+        QTest::keyClick(focused(), Qt::Key_Backspace);
+        QTest::keyClick(focused(), Qt::Key_Backspace);
+        QTest::keyClicks(focused(), "02");
+        QTest::keyClick(focused(), Qt::Key_F2);
+        QVERIFY2(shown_.isEmpty(), qPrintable(errors()));
+        verifyProgramEnds();
+        QCOMPARE(routines_.count("CiaExit"), 1);
+        QCOMPARE(w->Corvane->ParamValue("Database"), site_->database("01"));
+
+        Books expected = before01;
+        expected.vouchersO += before01.unpostedO;
+        expected.unpostedO = 0;
+        QCOMPARE(site_->books("01"), expected);
+        QCOMPARE(site_->books("02"), before02);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    platgui::Application app(argv[0]);
+    app.setTitle(QStringLiteral("Contabilización ventas POS"));
+    WindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_test.moc"
