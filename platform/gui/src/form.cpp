@@ -114,8 +114,11 @@ TForm::~TForm()
 {
     onExit_.clear();
     // The grids' models let go of the data sets before the components go.
-    for (auto* model : findChildren<DataSetModel*>())
+    // Nobody may hear of it: the derived window is already gone.
+    for (auto* model : findChildren<DataSetModel*>()) {
+        model->blockSignals(true);
         model->detach();
+    }
 }
 
 TForm::RoutineHook TForm::setRoutineHook(RoutineHook hook)
