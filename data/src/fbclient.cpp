@@ -51,25 +51,7 @@ const Api& load(const std::string& libraryName)
     api->f = reinterpret_cast<decltype(api->f)>(symbol(lib, #f));           \
     if (!api->f)                                                             \
         throw EDatabaseError("Unable to Find Procedure " + std::string(#f));
-    DBX_FB_FN(isc_attach_database)
-    DBX_FB_FN(isc_detach_database)
-    DBX_FB_FN(isc_start_multiple)
-    DBX_FB_FN(isc_commit_transaction)
-    DBX_FB_FN(isc_commit_retaining)
-    DBX_FB_FN(isc_rollback_transaction)
-    DBX_FB_FN(isc_dsql_allocate_statement)
-    DBX_FB_FN(isc_dsql_prepare)
-    DBX_FB_FN(isc_dsql_describe)
-    DBX_FB_FN(isc_dsql_sql_info)
-    DBX_FB_FN(isc_dsql_execute)
-    DBX_FB_FN(isc_dsql_execute2)
-    DBX_FB_FN(isc_dsql_fetch)
-    DBX_FB_FN(isc_dsql_free_statement)
-    DBX_FB_FN(isc_open_blob2)
-    DBX_FB_FN(isc_get_segment)
-    DBX_FB_FN(isc_close_blob)
-    DBX_FB_FN(isc_vax_integer)
-    DBX_FB_FN(fb_interpret)
+    DBX_FB_FUNCTIONS(DBX_FB_FN)
 #undef DBX_FB_FN
     return *loaded.emplace(libraryName, std::move(api)).first->second;
 }

@@ -7,28 +7,32 @@
 
 namespace dbx::fb {
 
+// The client library's entry points that the layer uses.
+#define DBX_FB_FUNCTIONS(X) \
+    X(isc_attach_database) \
+    X(isc_detach_database) \
+    X(isc_start_multiple) \
+    X(isc_commit_transaction) \
+    X(isc_commit_retaining) \
+    X(isc_rollback_transaction) \
+    X(isc_dsql_allocate_statement) \
+    X(isc_dsql_prepare) \
+    X(isc_dsql_describe) \
+    X(isc_dsql_sql_info) \
+    X(isc_dsql_execute) \
+    X(isc_dsql_execute2) \
+    X(isc_dsql_fetch) \
+    X(isc_dsql_free_statement) \
+    X(isc_open_blob2) \
+    X(isc_get_segment) \
+    X(isc_close_blob) \
+    X(isc_vax_integer) \
+    X(fb_interpret)
+
 struct Api {
-#define DBX_FB_FN(f) decltype(&::f) f = nullptr;
-    DBX_FB_FN(isc_attach_database)
-    DBX_FB_FN(isc_detach_database)
-    DBX_FB_FN(isc_start_multiple)
-    DBX_FB_FN(isc_commit_transaction)
-    DBX_FB_FN(isc_commit_retaining)
-    DBX_FB_FN(isc_rollback_transaction)
-    DBX_FB_FN(isc_dsql_allocate_statement)
-    DBX_FB_FN(isc_dsql_prepare)
-    DBX_FB_FN(isc_dsql_describe)
-    DBX_FB_FN(isc_dsql_sql_info)
-    DBX_FB_FN(isc_dsql_execute)
-    DBX_FB_FN(isc_dsql_execute2)
-    DBX_FB_FN(isc_dsql_fetch)
-    DBX_FB_FN(isc_dsql_free_statement)
-    DBX_FB_FN(isc_open_blob2)
-    DBX_FB_FN(isc_get_segment)
-    DBX_FB_FN(isc_close_blob)
-    DBX_FB_FN(isc_vax_integer)
-    DBX_FB_FN(fb_interpret)
-#undef DBX_FB_FN
+#define DBX_FB_FIELD(f) decltype(&::f) f = nullptr;
+    DBX_FB_FUNCTIONS(DBX_FB_FIELD)
+#undef DBX_FB_FIELD
 };
 
 // The library of that name, loaded once and kept until the process ends.
