@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,6 +23,17 @@ using platgui::fromAnsi;
 using platgui::toAnsi;
 
 Tfvandel* fvandel = nullptr;
+
+namespace {
+// Paints the window before the caller goes on. A control just shown waits in
+// the queue for its first painting, which a plain repaint leaves out; only
+// that painting is taken from the queue, no input.
+void repaintNow(QWidget* w)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    w->repaint();
+}
+} // namespace
 
 Tfvandel::Tfvandel() : TForm(QStringLiteral(":/forms/layout/Plovex.ui"), QStringLiteral(":/forms/layout/Plovex.data.json")) {}
 
@@ -77,14 +89,14 @@ void Tfvandel::takeMembers()
 void Tfvandel::SpeedButton3Click(QObject*)
 {
     Panel5->setVisible(true);
-    repaint();
+    repaintNow(this);
     const QDate day = EFecIni->date();
     const std::string sql = plovex::postingSelect(ckNiif->isChecked(), plat::Date{day.year(), day.month(), day.day()});
     CRepArticulos->Close();
     CRepArticulos->CommandText = sql;
     CRepArticulos->Open();
     Panel5->setVisible(false);
-    repaint();
+    repaintNow(this);
     if (CRepArticulos->IsEmpty())
         plat::ShowMessage("No hay recibos por contabilizar.");
     close();
@@ -131,7 +143,7 @@ void Tfvandel::CiaExit(QObject*)
         return;
     Panel5->setText(QStringLiteral("Conectando a la base de datos ") + Cia->text() + QStringLiteral(" ..."));
     Panel5->setVisible(true);
-    repaint();
+    repaintNow(this);
     Corvane->Close();
     Corvane->SetParam("Database", toAnsi(platgui::comboText(Servidor)) + "/datos/" + company + "/corvane.fdb");
     Corvane->SetParam("User_Name", toAnsi(Tusua->text()));
