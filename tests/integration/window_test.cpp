@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -33,6 +34,7 @@ class WindowTest : public QObject {
     QList<Shown> shown_;
     QStringList routines_;
     QStringList painted_; // the progress panel's text at each paint, and whether the connection was open
+    QList<int> gridPainted_; // the rows that the grid held at each paint
     std::unique_ptr<Tfvandel> w_;
 
     Tfvandel* shown()
@@ -40,6 +42,7 @@ class WindowTest : public QObject {
         w_ = std::make_unique<Tfvandel>();
         w_->create();
         w_->Panel5->installEventFilter(this);
+        w_->DBGridEh1->viewport()->installEventFilter(this);
         w_->show();
         if (!QTest::qWaitForWindowActive(w_.get()))
             qFatal("the window never became active");
@@ -105,6 +108,8 @@ protected:
     {
         if (w_ && watched == w_->Panel5 && e->type() == QEvent::Paint)
             painted_ << w_->Panel5->text() + (w_->Corvane->Connected() ? " [open]" : " [closed]");
+        else if (w_ && watched == w_->DBGridEh1->viewport() && e->type() == QEvent::Paint)
+            gridPainted_ << w_->DBGridEh1->model()->rowCount();
         return false;
     }
 
@@ -124,6 +129,7 @@ private slots:
         shown_.clear();
         routines_.clear();
         painted_.clear();
+        gridPainted_.clear();
         plat::setDialogHook([this](plat::DialogKind kind, const std::string& text) {
             shown_.push_back({kind, QString::fromStdString(text), w_ && w_->isVisible()});
         });
@@ -155,16 +161,18 @@ private slots:
         QCOMPARE(site_->books("01"), before);
 
         if (niif) {
-            QTest::keyClick(focused(), Qt::Key_Tab);
+            QTest::mouseClick(w->ckNiif, Qt::LeftButton, {}, QPoint(6, w->ckNiif->height() / 2));
             QCOMPARE(focused(), w->ckNiif);
-            QTest::keyClick(focused(), Qt::Key_Space);
             QVERIFY(w->ckNiif->isChecked());
         }
         painted_.clear();
+        gridPainted_.clear();
         QTest::keyClick(focused(), Qt::Key_F2);
         QVERIFY2(shown_.isEmpty(), qPrintable(errors()));
         verifyProgramEnds();
         QCOMPARE(painted_.value(0), QString("Conectando a la base de datos 01 ... [open]"));
+        // The rows are on screen before the window closes.
+        QVERIFY(gridPainted_.contains(niif ? before.unpostedN : before.unpostedO));
 
         // Read through a second connection while the window's is still open:
         // the run's work is committed, in its own book only.
