@@ -190,6 +190,16 @@ private slots:
         QCOMPARE(routines_.count("CiaExit"), 1);
         QVERIFY(shown_.isEmpty()); // the company box was empty: no connect step
         QVERIFY(!w->Panel5->isVisible());
+
+        // Once enabled, the date picker is one stop: Tab leaves it whole.
+        w->EFecIni->setEnabled(true);
+        w->EFecIni->setFocus();
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QCOMPARE(focused(), w->ckNiif);
+        QTest::keyClick(focused(), Qt::Key_Backtab);
+        QCOMPARE(focused(), w->EFecIni);
+        QTest::keyClick(focused(), Qt::Key_Backtab);
+        QCOMPARE(focused(), w->Cia);
     }
 
     void enlargingGivesTheExtraHeightToTheParameters()

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTableView>
+#include <QDateEdit>
 #include <QUiLoader>
 #include <utility>
 
@@ -32,6 +33,16 @@ QPointer<TForm>& mainForm()
     return form;
 }
 
+// A date picker is one stop of the tab order: Tab leaves it, as the arrow
+// keys, not Tab, move between its day, month and year.
+class DatePicker : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 // Reads the layout into an existing window: the root of the file is the form itself.
 class Loader : public QUiLoader {
 public:
@@ -42,6 +53,11 @@ public:
             QWidget* root = std::exchange(root_, nullptr);
             root->setObjectName(name);
             return root;
+        }
+        if (className == QLatin1String("QDateEdit")) {
+            auto* picker = new DatePicker(parent);
+            picker->setObjectName(name);
+            return picker;
         }
         return QUiLoader::createWidget(className, parent, name);
     }
