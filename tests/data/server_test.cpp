@@ -17,9 +17,10 @@ const std::string kServer = std::string(DBX_SOURCE_DIR) + "/scripts/lib/fbserver
 
 class Server : public testing::Test {
 protected:
-    static inline std::string state, database, password;
+    std::string state, database, password;
 
-    static void SetUpTestSuite()
+    // Per test, not per suite: a suite set-up that fails is reported as a skip.
+    void SetUp() override
     {
         std::string t = (std::filesystem::temp_directory_path() / "dbxsrv-XXXXXX").string();
         ASSERT_TRUE(mkdtemp(t.data()));
@@ -39,13 +40,15 @@ protected:
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
 
-    static void TearDownTestSuite()
+    void TearDown() override
     {
+        if (state.empty())
+            return;
         std::system(("'" + kServer + "' stop '" + state + "' >/dev/null").c_str());
         std::filesystem::remove_all(state);
     }
 
-    static std::string open(const std::string& typed)
+    std::string open(const std::string& typed) const
     {
         auto dm = dbxtest::layoutOn(database);
         auto* conn = dm->find<TSQLConnection>("Corvane");
