@@ -70,15 +70,7 @@ private slots:
         QVERIFY2(p.waitForFinished(120000), "the batch did not end by itself");
         slowestRunMs_ = qMax(slowestRunMs_, clock.elapsed());
         QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, p.readAllStandardError().constData());
-        Books expected = before;
-        if (book == 'N') {
-            expected.vouchersN += before.unpostedN;
-            expected.unpostedN = 0;
-        } else {
-            expected.vouchersO += before.unpostedO;
-            expected.unpostedO = 0;
-        }
-        QCOMPARE(site_->books("01"), expected);
+        QCOMPARE(site_->books("01"), before.posted(book.toLatin1()));
     }
 };
 

@@ -17,6 +17,20 @@ struct Books {
     int vouchersO = 0, vouchersN = 0; // every voucher of that book
     int vouchersOtherDay = 0;         // vouchers dated another day
     bool operator==(const Books&) const = default;
+
+    // What a complete posting of the day to book 'O' or 'N' leaves.
+    Books posted(char book) const
+    {
+        Books after = *this;
+        if (book == 'N') {
+            after.vouchersN += unpostedN;
+            after.unpostedN = 0;
+        } else {
+            after.vouchersO += unpostedO;
+            after.unpostedO = 0;
+        }
+        return after;
+    }
 };
 
 class Site {

@@ -176,15 +176,7 @@ private slots:
 
         // Read through a second connection while the window's is still open:
         // the run's work is committed, in its own book only.
-        Books expected = before;
-        if (niif) {
-            expected.vouchersN += before.unpostedN;
-            expected.unpostedN = 0;
-        } else {
-            expected.vouchersO += before.unpostedO;
-            expected.unpostedO = 0;
-        }
-        QCOMPARE(site_->books("01"), expected);
+        QCOMPARE(site_->books("01"), before.posted(niif ? 'N' : 'O'));
     }
 
     void postingAgainFindsNothing()
