@@ -1,12 +1,15 @@
-// Side by side timings of the data layer against the plain client library
-// and against isql-fb. Prints figures; fails nothing.
+// Side by side timings of the data layer's fetch against the plain client
+// library's fetch loop, with the resident peak that the fetch adds. Prints
+// figures; fails nothing.
 //
-//   dbx_bench [ROWS] [RECEIPTS]   (defaults 1000000 and 10000)
+//   dbx_bench [ROWS] [RUNS]          (defaults 1000000 and 10)
+//   dbx_bench plain DATABASE SELECT  the plain loop alone, as a process
 #include <ibase.h>
 #include <dlfcn.h>
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,14 +49,32 @@ void sh(const std::string& cmd)
         throw std::runtime_error("failed: " + cmd);
 }
 
-// Resident memory once the allocator has handed back the pages it holds free.
-long residentKiB()
+long statusKiB(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line))
+        if (line.compare(0, key.size(), key) == 0)
+            return std::atol(line.c_str() + key.size());
+    return 0;
+}
+
+// From here on VmHWM counts the peak of what follows: the allocator hands back
+// what it holds free, and the kernel's high-water mark restarts at the
+// resident size of now.
+long startPeak()
 {
     malloc_trim(0);
-    std::ifstream in("/proc/self/statm");
-    long size = 0, resident = 0;
-    in >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return statusKiB("VmRSS");
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 std::unique_ptr<dbx::DataModule> layoutOn(const std::string& database)
@@ -142,7 +163,7 @@ std::string makeDir()
     return t;
 }
 
-void fetchBench(const std::string& dir, long rows)
+void fetchBench(const std::string& dir, long rows, int runs)
 {
     std::string db = dir + "/rows.fdb";
     {
@@ -163,89 +184,68 @@ void fetchBench(const std::string& dir, long rows)
     std::string sql = "select * from gen_rows(" + std::to_string(rows) + ")";
 
     Plain plain;
-    double bestPlain = 1e9, bestSet = 1e9;
+    std::vector<double> plainTimes, setTimes, plainPeaks, setPeaks;
     std::size_t held = 0;
-    long rssDelta = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = -1; round < runs; ++round) { // the first round warms the caches
+        long base = startPeak();
         auto t0 = Clock::now();
         std::size_t n = plain.run(db, sql);
-        bestPlain = std::min(bestPlain, seconds(t0));
+        double tPlain = seconds(t0);
+        long plainPeak = statusKiB("VmHWM") - base;
         if (n != static_cast<std::size_t>(rows))
             throw std::runtime_error("plain loop read a wrong number of rows");
 
         auto dm = layoutOn(db);
         auto* crep = dm->find<dbx::TClientDataSet>("CRepArticulos");
         crep->CommandText = sql;
-        long before = residentKiB();
+        base = startPeak();
         t0 = Clock::now();
         crep->Open();
-        bestSet = std::min(bestSet, seconds(t0));
-        rssDelta = residentKiB() - before;
+        double tSet = seconds(t0);
+        long setPeak = statusKiB("VmHWM") - base;
         if (crep->RecordCount() != rows)
             throw std::runtime_error("data set read a wrong number of rows");
         held = crep->HeldBytes();
+        if (round < 0)
+            continue;
+        plainTimes.push_back(tPlain);
+        setTimes.push_back(tSet);
+        plainPeaks.push_back(plainPeak);
+        setPeaks.push_back(setPeak);
     }
-    // The rows' own bytes: three 32-bit integers and the text as returned.
-    double own = (12.0 + 4 + 6 + 13) * rows;
-    double declared = 42.0 * rows;
-    std::printf("(a) %ld rows of the posting result's shape from a selectable procedure\n", rows);
-    std::printf("    plain client fetch loop   %8.3f s\n", bestPlain);
-    std::printf("    CRepArticulos open        %8.3f s   ratio %.2fx (target within 1.3x)\n", bestSet, bestSet / bestPlain);
-    std::printf("    held by the data set      %8.1f MiB  (resident growth while open %.1f MiB)\n", held / 1048576.0, rssDelta / 1024.0);
-    std::printf("    rows' own bytes           %8.1f MiB  ratio %.2fx (target under 2x); declared widths %.1f MiB, ratio %.2fx\n",
-                own / 1048576.0, held / own, declared / 1048576.0, held / declared);
-}
-
-void postingBench(const std::string& dir, int receipts)
-{
-    std::string mk = std::string(DBX_SOURCE_DIR) + "/scripts/mkcompany";
-    if (!fs::exists(mk)) {
-        std::printf("(b) skipped: scripts/mkcompany is not there\n");
-        return;
-    }
-    const char* date = "2026-01-15";
-    std::string base = dir + "/company.fdb";
-    sh("'" + mk + "' -n " + std::to_string(receipts) + " -d " + date + " '" + base + "' >/dev/null");
-    std::string select = "select * from recibos_sin_contabilidad('2026/01/15', '2026/01/15', '')";
-    double bestLayer = 1e9, bestIsql = 1e9;
-    int posted = 0;
-    for (int round = 0; round < 3; ++round) {
-        std::string a = dir + "/a.fdb", b = dir + "/b.fdb";
-        fs::copy_file(base, a, fs::copy_options::overwrite_existing);
-        fs::copy_file(base, b, fs::copy_options::overwrite_existing);
-
-        auto t0 = Clock::now();
-        {
-            auto dm = layoutOn(a);
-            auto* crep = dm->find<dbx::TClientDataSet>("CRepArticulos");
-            crep->CommandText = select;
-            crep->Open();
-            posted = crep->RecordCount();
-        }
-        bestLayer = std::min(bestLayer, seconds(t0));
-
-        std::ofstream s(dir + "/post.sql");
-        s << "connect '" << b << "' user 'SYSDBA';\n" << select << ";\ncommit;\n";
-        s.close();
-        t0 = Clock::now();
-        sh("isql-fb -q -b -i '" + dir + "/post.sql' >/dev/null");
-        bestIsql = std::min(bestIsql, seconds(t0));
-    }
-    std::printf("(b) posting %d receipts (%d rows came back)\n", receipts, posted);
-    std::printf("    isql-fb, same select       %8.3f s\n", bestIsql);
-    std::printf("    data layer                 %8.3f s   ratio %.2fx (target within 1.1x)\n", bestLayer, bestLayer / bestIsql);
+    // The rows' own bytes: the declared widths of the six columns.
+    const double own = 42.0 * rows;
+    const double mib = 1048576.0;
+    std::printf("Fetch of %ld rows of the posting result's shape from a selectable procedure, %d runs each, medians\n",
+                rows, runs);
+    std::printf("  plain client fetch loop     %8.3f s   resident peak rise %6.1f MiB\n", median(plainTimes),
+                median(plainPeaks) / 1024);
+    std::printf("  CRepArticulos open          %8.3f s   ratio %.2fx (target 1.1x)\n", median(setTimes),
+                median(setTimes) / median(plainTimes));
+    std::printf("  resident peak rise          %8.1f MiB  ratio %.2fx to the rows' own bytes (target 1.2x)\n",
+                median(setPeaks) / 1024, median(setPeaks) * 1024 / own);
+    std::printf("  held by the data set        %8.1f MiB  ratio %.2fx; rows' own bytes (declared widths) %.1f MiB\n",
+                held / mib, held / own, own / mib);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "plain") {
+        try {
+            Plain().run(argv[2], argv[3]);
+            return 0;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench: %s\n", e.what());
+            return 1;
+        }
+    }
     long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
-    int receipts = argc > 2 ? std::atoi(argv[2]) : 10000;
+    int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
     std::string dir = makeDir();
     try {
-        fetchBench(dir, rows);
-        postingBench(dir, receipts);
+        fetchBench(dir, rows, runs);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench: %s\n", e.what());
     }

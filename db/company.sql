@@ -84,6 +84,10 @@ CREATE TABLE CONTA_TURNO (
     CONSTRAINT PK_CONTA_TURNO PRIMARY KEY (LIBRO)
 );
 CREATE EXCEPTION E_LIBRO_SIN_TURNO 'El libro no tiene fila en CONTA_TURNO';
+-- Plain Spanish for the clerk, who sees it in the program's error box: the
+-- point of sale by number and name, and the books ('ordinarios' or 'NIIF').
+CREATE EXCEPTION E_PUNTO_SIN_CUENTAS
+    'El punto de venta @1 (@2) no tiene cuentas en los libros @3; no se contabilizaron recibos.';
 INSERT INTO CONTA_TURNO (LIBRO) VALUES ('O');
 INSERT INTO CONTA_TURNO (LIBRO) VALUES ('N');
 COMMIT;
@@ -92,9 +96,11 @@ SET TERM ^ ;
 
 -- Posts to book LIBRO every receipt dated FECHA_INI..FECHA_FIN that has no
 -- voucher in that book yet, optionally only those of prefix PREFIJO, and
--- returns one row per receipt. A receipt whose point of sale has no accounts
--- in the book is returned with its reason and nothing is written for it, so
--- it comes back on every run until it can be posted.
+-- returns one row per receipt. When a point of sale among those receipts has
+-- no accounts in the book, the run raises E_PUNTO_SIN_CUENTAS before writing
+-- anything: the program closes its window as soon as a run returns rows, so
+-- a receipt left behind with a reason in ESTADO would go unseen. The clerk
+-- sees the error instead, and once the accounts exist the next run posts all.
 CREATE PROCEDURE CONTABILIZAR_RECIBOS (
     LIBRO     D_LIBRO,
     FECHA_INI DATE,
@@ -114,12 +120,35 @@ DECLARE VARIABLE ptvt INTEGER;
 DECLARE VARIABLE valor D_VALOR;
 DECLARE VARIABLE cta_caja D_CUENTA;
 DECLARE VARIABLE cta_clientes D_CUENTA;
+DECLARE VARIABLE ptvt_nom VARCHAR(60);
+DECLARE VARIABLE libros VARCHAR(10);
 BEGIN
     -- Wait for any other run on this book to end; a read-committed caller
     -- then sees that run's vouchers below.
     SELECT LIBRO FROM CONTA_TURNO WHERE LIBRO = :LIBRO WITH LOCK INTO :turno;
     IF (turno IS NULL) THEN
         EXCEPTION E_LIBRO_SIN_TURNO;
+    IF (LIBRO = 'N') THEN
+        libros = 'NIIF';
+    ELSE
+        libros = 'ordinarios';
+
+    -- All or nothing: the first point of sale (by number) that the run would
+    -- need accounts for and has none stops it here.
+    FOR SELECT FIRST 1 p.PTVT_ID, p.PTVT_NOM
+        FROM PUNTO_VENTA p
+        WHERE NOT EXISTS (SELECT 1 FROM PUNTO_VENTA_CUENTA a
+                          WHERE a.PTVT_ID = p.PTVT_ID AND a.LIBRO = :LIBRO)
+          AND EXISTS (SELECT 1 FROM RECIBO_CAJA r
+                      WHERE r.PTVT_ID = p.PTVT_ID
+                        AND r.RECI_FEC BETWEEN :FECHA_INI AND :FECHA_FIN
+                        AND (COALESCE(:PREFIJO, '') = '' OR r.RECI_PREF = :PREFIJO)
+                        AND NOT EXISTS (SELECT 1 FROM COMPROBANTE c
+                                        WHERE c.LIBRO = :LIBRO AND c.RECI_ID = r.RECI_ID))
+        ORDER BY p.PTVT_ID
+        INTO :ptvt, :ptvt_nom
+    DO
+        EXCEPTION E_PUNTO_SIN_CUENTAS USING (ptvt, ptvt_nom, libros);
 
     FOR SELECT r.RECI_ID, r.RECI_PREF, r.RECI_NUM, r.RECI_FEC, r.PTVT_ID, r.FACT_ID, r.RECI_VALOR
         FROM RECIBO_CAJA r
@@ -137,20 +166,21 @@ BEGIN
         WHERE PTVT_ID = :ptvt AND LIBRO = :LIBRO
         INTO :cta_caja, :cta_clientes;
 
-        IDC = NULL;
+        -- Accounts deleted by another transaction since the check above.
         IF (cta_caja IS NULL) THEN
-            ESTADO = 'PUNTO SIN CUENTAS';
-        ELSE
         BEGIN
-            IDC = NEXT VALUE FOR GEN_COMPROBANTE;
-            INSERT INTO COMPROBANTE (COMP_ID, LIBRO, COMP_FEC, RECI_ID, COMP_DETALLE)
-            VALUES (:IDC, :LIBRO, :fecha, :ID, 'Recibo ' || :PREF || '-' || :NUMERO);
-            INSERT INTO COMPROBANTE_DET (COMP_ID, LINEA, CUENTA, DEBITO, CREDITO)
-            VALUES (:IDC, 1, :cta_caja, :valor, 0);
-            INSERT INTO COMPROBANTE_DET (COMP_ID, LINEA, CUENTA, DEBITO, CREDITO)
-            VALUES (:IDC, 2, :cta_clientes, 0, :valor);
-            ESTADO = 'CONTABILIZADO';
+            SELECT PTVT_NOM FROM PUNTO_VENTA WHERE PTVT_ID = :ptvt INTO :ptvt_nom;
+            EXCEPTION E_PUNTO_SIN_CUENTAS USING (ptvt, ptvt_nom, libros);
         END
+
+        IDC = NEXT VALUE FOR GEN_COMPROBANTE;
+        INSERT INTO COMPROBANTE (COMP_ID, LIBRO, COMP_FEC, RECI_ID, COMP_DETALLE)
+        VALUES (:IDC, :LIBRO, :fecha, :ID, 'Recibo ' || :PREF || '-' || :NUMERO);
+        INSERT INTO COMPROBANTE_DET (COMP_ID, LINEA, CUENTA, DEBITO, CREDITO)
+        VALUES (:IDC, 1, :cta_caja, :valor, 0);
+        INSERT INTO COMPROBANTE_DET (COMP_ID, LINEA, CUENTA, DEBITO, CREDITO)
+        VALUES (:IDC, 2, :cta_clientes, 0, :valor);
+        ESTADO = 'CONTABILIZADO';
         SUSPEND;
     END
 END^
@@ -211,8 +241,10 @@ GRANT EXECUTE ON PROCEDURE CONTABILIZAR_RECIBOS
 GRANT SELECT, UPDATE ON CONTA_TURNO TO PROCEDURE CONTABILIZAR_RECIBOS;
 GRANT SELECT ON RECIBO_CAJA TO PROCEDURE CONTABILIZAR_RECIBOS;
 GRANT SELECT ON PUNTO_VENTA_CUENTA TO PROCEDURE CONTABILIZAR_RECIBOS;
+GRANT SELECT ON PUNTO_VENTA TO PROCEDURE CONTABILIZAR_RECIBOS;
 GRANT SELECT, INSERT ON COMPROBANTE TO PROCEDURE CONTABILIZAR_RECIBOS;
 GRANT INSERT ON COMPROBANTE_DET TO PROCEDURE CONTABILIZAR_RECIBOS;
 GRANT USAGE ON SEQUENCE GEN_COMPROBANTE TO PROCEDURE CONTABILIZAR_RECIBOS;
 GRANT USAGE ON EXCEPTION E_LIBRO_SIN_TURNO TO PROCEDURE CONTABILIZAR_RECIBOS;
+GRANT USAGE ON EXCEPTION E_PUNTO_SIN_CUENTAS TO PROCEDURE CONTABILIZAR_RECIBOS;
 COMMIT;

@@ -78,6 +78,27 @@ void setProgramArguments(int argc, const char* const* argv)
 #endif
 }
 
+void hideProgramArgument(int i, int argc, char** argv)
+{
+#ifdef _WIN32
+    (void)i;
+    (void)argc;
+    (void)argv;
+#else
+    // Counted as setProgramArguments counts: empty arguments take no number.
+    int n = 0;
+    for (int k = 1; k < argc && i > 0; ++k) {
+        if (!argv[k] || argv[k][0] == '\0')
+            continue;
+        if (++n == i) {
+            for (char* c = argv[k]; *c; ++c)
+                *c = 'x';
+            return;
+        }
+    }
+#endif
+}
+
 std::string ParamStr(int i)
 {
     const auto& args = storedArguments();

@@ -1,5 +1,6 @@
 #include "plat/dialogs.h"
 #include "plat/exception.h"
+#include "plat/stop.h"
 
 #include <cstdio>
 #include <utility>
@@ -14,6 +15,10 @@ DialogHook& hook()
 
 void show(DialogKind kind, const std::string& text)
 {
+    // Once a stop signal has come nobody is left to confirm a box, and the
+    // error of a call cancelled by the stop is no error of the user's.
+    if (stopRequested())
+        return;
     if (hook()) {
         hook()(kind, text);
         return;

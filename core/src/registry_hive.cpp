@@ -3,13 +3,61 @@
 #include "plat/exception.h"
 #include "plat/hive.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace plat {
+namespace {
+
+// The hive file's bytes; nothing when it does not open, is not a regular
+// file, holds more than kRegistryFileLimit bytes or fails to read. The size is
+// checked before reading and the read stops past the limit, so a file that
+// is huge, or grows while it is read, never lands whole in memory.
+std::optional<std::string> readHiveFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0
+        || std::uintmax_t(st.st_size) > kRegistryFileLimit)
+        return std::nullopt;
+
+    std::string bytes;
+    // Some files (under /proc) report no size and still hold bytes.
+    bytes.resize(std::max<std::size_t>(std::size_t(st.st_size) + 1, 4096));
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size())
+            bytes.resize(std::min(bytes.size() * 2, kRegistryFileLimit + 1));
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        got += std::size_t(n);
+        if (got > kRegistryFileLimit)
+            return std::nullopt;
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+} // namespace
 
 struct TRegistry::Impl {
     std::optional<hive::Hive> hive;
@@ -24,12 +72,10 @@ struct TRegistry::Impl {
             loaded = true;
             const char* env = std::getenv(kRegistryFileVariable);
             const std::string path = env && *env ? env : kDefaultRegistryFile;
-            std::ifstream in(path, std::ios::binary);
-            if (in) {
-                std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-                if (!in.bad())
-                    hive = hive::parse(bytes);
-            }
+            // Whatever keeps the file from being read whole makes it a
+            // damaged file, which reads as a key that does not open.
+            if (const auto bytes = readHiveFile(path))
+                hive = hive::parse(*bytes);
         }
         return hive ? &*hive : nullptr;
     }

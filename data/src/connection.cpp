@@ -1,9 +1,14 @@
 // The connection: the built-in driver, the client library named by VendorLib,
 // the attach and the implicit transactions.
 #include "connection_impl.h"
+#include "plat/ansi.h"
+#include "dbx/client.h"
+#include "plat/stop.h"
 #include "text.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <mutex>
 
 namespace dbx {
 
@@ -21,17 +26,95 @@ void putText(std::string& dpb, char tag, const std::string& value, const char* w
     dpb += value;
 }
 
+// Every open connection, for the stop signal's thread to cancel what runs on
+// it and for the exit handler to close.
+struct Attached {
+    std::mutex lock;
+    std::vector<TSQLConnection::Impl*> list;
+};
+
+Attached& attached()
+{
+    static auto* a = new Attached; // exit handlers still reach it
+    return *a;
+}
+
+// On the stop signal's thread: the call in progress on each connection (a
+// fetch, a wait on a lock) fails with "operation was cancelled" and the
+// engine rolls its work back.
+void cancelAll()
+{
+    Attached& a = attached();
+    std::lock_guard guard(a.lock);
+    for (TSQLConnection::Impl* c : a.list) {
+        ISC_STATUS status[ISC_STATUS_LENGTH]{};
+        isc_db_handle h = c->db;
+        c->api->fb_cancel_operation(status, &h, fb_cancel_raise);
+    }
+}
+
+// An exit() that comes while connections are open (the toolkit ends the
+// process when the display goes away) must not leave them to the client
+// library's own exit handler, which can spin in the embedded engine: they
+// are closed and the library shut down here, before that handler runs.
+void closeAllAtExit()
+{
+    std::vector<TSQLConnection::Impl*> open;
+    {
+        Attached& a = attached();
+        std::lock_guard guard(a.lock);
+        open.swap(a.list);
+    }
+    for (TSQLConnection::Impl* c : open) {
+        ISC_STATUS status[ISC_STATUS_LENGTH]{};
+        c->api->isc_detach_database(status, &c->db);
+        c->db = 0;
+    }
+    fb::shutdownAll(fb_shutrsn_exit_called);
+    plat::endIfStopped();
+}
+
+// Registered after the first attach, once the client library and its engine
+// are loaded: exit handlers run last-registered first, so this one runs
+// before theirs.
+void watchAttached()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        plat::addStopHandler(cancelAll);
+        std::atexit(closeAllAtExit);
+    });
+}
+
 } // namespace
+
+void shutdownClient()
+{
+    fb::shutdownAll(fb_shutrsn_app_stopped);
+}
 
 void TSQLConnection::Impl::attach(const ConnectOptions& o)
 {
+#ifdef _WIN32
+    auto clientText = [](const std::string& ansi) { return ansi; };
+#else
+    // The client reads names, the password and the path in the process's code
+    // set, which is UTF-8 here and rejects the ANSI bytes of a "€": they go as
+    // UTF-8, flagged, as the client itself sends them from a Windows code page.
+    auto clientText = [](const std::string& ansi) { return plat::ansiToUtf8(ansi); };
+#endif
+    const std::string database = clientText(o.database);
     std::string dpb(1, static_cast<char>(isc_dpb_version1));
     if (!o.userName.empty())
-        putText(dpb, isc_dpb_user_name, o.userName, "User_Name");
+        putText(dpb, isc_dpb_user_name, clientText(o.userName), "User_Name");
     if (!o.password.empty())
-        putText(dpb, isc_dpb_password, o.password, "Password");
+        putText(dpb, isc_dpb_password, clientText(o.password), "Password");
     if (!o.roleName.empty())
-        putText(dpb, isc_dpb_sql_role_name, o.roleName, "RoleName");
+        putText(dpb, isc_dpb_sql_role_name, clientText(o.roleName), "RoleName");
+#ifndef _WIN32
+    dpb += static_cast<char>(isc_dpb_utf8_filename);
+    dpb += '\0';
+#endif
     if (!o.charSet.empty())
         putText(dpb, isc_dpb_lc_ctype, o.charSet, "ServerCharSet");
     dpb += static_cast<char>(isc_dpb_sql_dialect);
@@ -41,14 +124,30 @@ void TSQLConnection::Impl::attach(const ConnectOptions& o)
 
     ISC_STATUS status[ISC_STATUS_LENGTH]{};
     isc_db_handle h = 0;
-    if (api->isc_attach_database(status, 0, o.database.c_str(), &h, static_cast<short>(dpb.size()), dpb.data()))
+    if (api->isc_attach_database(status, 0, database.c_str(), &h, static_cast<short>(dpb.size()), dpb.data()))
         fb::raise(*api, status);
     db = h;
     opts = o;
+    {
+        Attached& a = attached();
+        std::lock_guard guard(a.lock);
+        a.list.push_back(this);
+    }
+    watchAttached();
+    // A stop that came during the attach found nothing to cancel.
+    if (plat::stopRequested()) {
+        detach();
+        fb::refuseWhenStopping();
+    }
 }
 
 void TSQLConnection::Impl::detach()
 {
+    {
+        Attached& a = attached();
+        std::lock_guard guard(a.lock);
+        std::erase(a.list, this);
+    }
     ISC_STATUS status[ISC_STATUS_LENGTH]{};
     std::string failure;
     if (retained) {
@@ -92,6 +191,11 @@ isc_tr_handle TSQLConnection::Impl::begin()
 
 void TSQLConnection::Impl::commit(isc_tr_handle& tr)
 {
+    // A stop that came after the last row keeps nothing either.
+    if (plat::stopRequested()) {
+        rollback(tr);
+        fb::refuseWhenStopping();
+    }
     ISC_STATUS status[ISC_STATUS_LENGTH]{};
     ISC_STATUS rc = opts.commitRetain ? api->isc_commit_retaining(status, &tr) : api->isc_commit_transaction(status, &tr);
     if (rc) {
@@ -146,6 +250,7 @@ void TSQLConnection::Open()
         throw EDatabaseError("Unable to Load " + LibraryName);
     if (GetDriverFunc != kDriverFunc)
         throw EDatabaseError("Unable to Find Procedure " + GetDriverFunc);
+    fb::refuseWhenStopping();
     d_->api = &fb::load(VendorLib);
     d_->attach(readConnectOptions(Params, DriverName));
 }

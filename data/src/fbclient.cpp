@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "dbx/components.h"
+#include "plat/stop.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -34,13 +35,26 @@ void* symbol(void* lib, const char* name)
 #endif
 }
 
+struct Loaded {
+    std::mutex lock;
+    std::map<std::string, std::unique_ptr<Api>> apis;
+    bool shutDown = false;
+};
+
+// Never destroyed: exit handlers still reach it.
+Loaded& libraries()
+{
+    static auto* l = new Loaded;
+    return *l;
+}
+
 } // namespace
 
 const Api& load(const std::string& libraryName)
 {
-    static std::mutex lock;
-    static std::map<std::string, std::unique_ptr<Api>> loaded;
-    std::lock_guard guard(lock);
+    Loaded& libs = libraries();
+    std::lock_guard guard(libs.lock);
+    auto& loaded = libs.apis;
     if (auto it = loaded.find(libraryName); it != loaded.end())
         return *it->second;
     void* lib = openLibrary(libraryName);
@@ -77,6 +91,23 @@ void raise(const Api& api, const ISC_STATUS* status)
 void raiseDriver(const std::string& text)
 {
     throw EDatabaseError("dbExpress Error: " + text);
+}
+
+void refuseWhenStopping()
+{
+    if (plat::stopRequested())
+        raiseDriver("Operation cancelled: the program is stopping");
+}
+
+void shutdownAll(int reason)
+{
+    Loaded& libs = libraries();
+    std::lock_guard guard(libs.lock);
+    if (libs.shutDown)
+        return;
+    libs.shutDown = true;
+    for (auto& entry : libs.apis)
+        entry.second->fb_shutdown(0, reason);
 }
 
 } // namespace dbx::fb

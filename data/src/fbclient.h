@@ -27,7 +27,9 @@ namespace dbx::fb {
     X(isc_get_segment) \
     X(isc_close_blob) \
     X(isc_vax_integer) \
-    X(fb_interpret)
+    X(fb_interpret) \
+    X(fb_cancel_operation) \
+    X(fb_shutdown)
 
 struct Api {
 #define DBX_FB_FIELD(f) decltype(&::f) f = nullptr;
@@ -45,5 +47,12 @@ const Api& load(const std::string& libraryName);
 std::string statusText(const Api& api, const ISC_STATUS* status);
 // A failure found by the driver itself.
 [[noreturn]] void raiseDriver(const std::string& text);
+
+// Once a stop signal has come no attach, statement, fetch or commit starts:
+// raises for the caller to unwind.
+void refuseWhenStopping();
+
+// Shuts down every client library loaded, once; reason is an fb_shutrsn_* value.
+void shutdownAll(int reason);
 
 } // namespace dbx::fb

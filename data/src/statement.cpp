@@ -62,6 +62,7 @@ void Statement::check(ISC_STATUS rc)
 
 void Statement::run(const std::string& sql)
 {
+    fb::refuseWhenStopping();
     const fb::Api& api = *c_.api;
     tr_ = c_.begin();
     check(api.isc_dsql_allocate_statement(status_, &c_.db, &stmt_));
@@ -153,14 +154,16 @@ DataPacket Statement::fetchAll()
         appendRow(p);
     if (cursor_) {
         ISC_STATUS rc;
-        while ((rc = api.isc_dsql_fetch(status_, &stmt_, SQLDA_VERSION1, da(sqlda_))) == 0)
+        while ((rc = api.isc_dsql_fetch(status_, &stmt_, SQLDA_VERSION1, da(sqlda_))) == 0) {
             appendRow(p);
+            fb::refuseWhenStopping();
+        }
         if (rc != 100)
             fb::raise(api, status_);
         check(api.isc_dsql_free_statement(status_, &stmt_, DSQL_close));
         cursor_ = false;
     }
-    p.shrink();
+    p.finish();
     c_.commit(tr_);
     tr_ = 0; // a retained transaction lives on in the connection
     return p;
@@ -198,7 +201,11 @@ void Statement::appendRow(DataPacket& p)
         case SQL_TYPE_TIME: p.appendFloat(i, read<ISC_TIME>(d) / kTimeUnitsPerDay); break;
         case SQL_TIMESTAMP: {
             auto ts = read<ISC_TIMESTAMP>(d);
-            p.appendFloat(i, static_cast<double>(ts.timestamp_date - kDaysToDelphiEpoch) + ts.timestamp_time / kTimeUnitsPerDay);
+            double day = static_cast<double>(ts.timestamp_date - kDaysToDelphiEpoch);
+            double time = ts.timestamp_time / kTimeUnitsPerDay;
+            // Before 1899-12-30 a date-time counts its time of day away from
+            // zero too: -1.25 is 1899-12-29 06:00.
+            p.appendFloat(i, day < 0 ? day - time : day + time);
             break;
         }
         case SQL_TEXT: p.appendText(i, d, v.sqllen); break;

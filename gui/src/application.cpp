@@ -1,13 +1,23 @@
 #include "platgui/application.h"
 
+#include "plat/stop.h"
 #include "platgui/boxes.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QTimer>
+#include <atomic>
+#include <memory>
 
 namespace platgui {
 namespace {
+QString& titleSetting()
+{
+    static QString title;
+    return title;
+}
+
 // A key press reaches notify() once, for the control it is sent to; the climb
 // to the parents of a control that ignores it happens inside.
 class KeyPreviewApplication final : public QApplication {
@@ -41,26 +51,50 @@ Application::Application(const char* programName) : name_(programName ? programN
     app_ = std::make_unique<KeyPreviewApplication>(argc_, argv_);
     QApplication::setQuitOnLastWindowClosed(false);
     plat::setDialogHook(messageBoxHook());
+    // The signal thread hands the stop over to this thread, where the widgets live.
+    stopHandler_ = plat::addStopHandler([this, handed = std::make_shared<std::atomic<bool>>(false)] {
+        if (!handed->exchange(true))
+            QMetaObject::invokeMethod(app_.get(), [this] { stop(); }, Qt::QueuedConnection);
+    });
 }
 
 Application::~Application()
 {
+    plat::removeStopHandler(stopHandler_);
     forms_.clear();
     plat::setDialogHook(nullptr);
 }
 
-void Application::setTitle(const QString& title) { QGuiApplication::setApplicationDisplayName(title); }
+QString applicationTitle() { return titleSetting(); }
+
+// Not the toolkit's display name: that one is appended to every window's
+// caption, and the window's caption is its own.
+void Application::setTitle(const QString& title) { titleSetting() = title; }
 
 void Application::setVersion(const QString& version) { QCoreApplication::setApplicationVersion(version); }
 
 void Application::Run()
 {
-    if (forms_.empty())
+    if (forms_.empty() || plat::stopRequested())
         return;
     TForm* main = forms_.front().get();
+    main->setWindowIconText(applicationTitle());
     main->show();
     scheduleScreenshot(main);
     QApplication::exec();
+}
+
+void Application::stop()
+{
+    // A box's own loop runs this too: the box ends as though confirmed, and
+    // the routine that showed it runs on, under the stop, to its end.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QDialog*>(w); box && box->isVisible())
+            box->reject();
+    if (forms_.empty())
+        QCoreApplication::exit(0);
+    else
+        forms_.front()->close();
 }
 
 } // namespace platgui

@@ -1,5 +1,8 @@
 #include "platgui/boxes.h"
 
+#include "platgui/ansi.h"
+#include "platgui/application.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
@@ -13,7 +16,7 @@ plat::DialogHook messageBoxHook()
     return [](plat::DialogKind kind, const std::string& utf8Text) {
         const auto icon = kind == plat::DialogKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
         // No parent: the box centres itself on the screen and holds the whole application.
-        QMessageBox box(icon, QGuiApplication::applicationDisplayName(), QString::fromStdString(utf8Text));
+        QMessageBox box(icon, applicationTitle(), fromMessageText(utf8Text));
         QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
         box.setEscapeButton(ok);

@@ -1,17 +1,24 @@
 #include "platgui/form.h"
 
 #include "plat/dialogs.h"
+#include "plat/stop.h"
 #include "platgui/controls.h"
 #include "platgui/dataset_model.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFontDatabase>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMetaMethod>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QHash>
 #include <QTableView>
 #include <QDateEdit>
 #include <QUiLoader>
@@ -34,10 +41,19 @@ QPointer<TForm>& mainForm()
 }
 
 // A date picker is one stop of the tab order: Tab leaves it, as the arrow
-// keys, not Tab, move between its day, month and year.
+// keys, not Tab, move between its day, month and year. It shows the
+// system's short date form made numeric with the whole year, as Windows
+// does: a month name or a two-digit year would not do in so narrow a box.
 class DatePicker : public QDateEdit {
 public:
-    using QDateEdit::QDateEdit;
+    explicit DatePicker(QWidget* parent) : QDateEdit(parent)
+    {
+        setDisplayFormat(numericDateFormat(QLocale::system().dateFormat(QLocale::ShortFormat)));
+        // A ten-character date only just fits beside the drop-down button at
+        // the stored width; the edit field's own inner padding would cut off
+        // its last pixels, so give back half of it.
+        lineEdit()->setTextMargins(-1, 0, -1, 0);
+    }
 
 protected:
     bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
@@ -119,6 +135,36 @@ TShiftState shiftState(Qt::KeyboardModifiers mods)
     return s;
 }
 
+// The stored layout names Windows font families ("MS Sans Serif", "Arial
+// Narrow"). Where the system lacks one, every size and style asked of it
+// would send the font database through fontconfig's whole fallback search
+// (a substitution does not help: the missing family is searched first), so
+// the text read is given the application's own font family in its place.
+// Reading the layout measures text already, hence before it is read.
+QByteArray withInstalledFamilies(QByteArray layout)
+{
+    static const QByteArray open = "<family>", close = "</family>";
+    const QByteArray standIn = QApplication::font().family().toUtf8();
+    // The installed families as listed, not asked one by one: asking has
+    // fontconfig resolve each name as an alias first.
+    const QStringList installed = QFontDatabase::families();
+    QHash<QByteArray, bool> missing;
+    for (qsizetype at = layout.indexOf(open); at >= 0; at = layout.indexOf(open, at + 1)) {
+        const qsizetype begin = at + open.size();
+        const qsizetype end = layout.indexOf(close, begin);
+        if (end < 0)
+            break;
+        const QByteArray family = layout.mid(begin, end - begin);
+        auto it = missing.find(family);
+        if (it == missing.end())
+            it = missing.insert(family, !family.isEmpty() && !family.contains('&')
+                                            && !installed.contains(QString::fromUtf8(family), Qt::CaseInsensitive));
+        if (*it)
+            layout.replace(begin, end - begin, standIn);
+    }
+    return layout;
+}
+
 } // namespace
 
 TForm::TForm(QString uiResource, QString dataResource)
@@ -167,14 +213,28 @@ void TForm::readLayout()
         const QByteArray text = readResource(dataResource_);
         data_->load(text.toStdString());
     }
-    QFile file(uiResource_);
-    if (!file.open(QIODevice::ReadOnly))
-        throw plat::Exception("Cannot read the layout " + uiResource_.toStdString());
+    QByteArray layout = withInstalledFamilies(readResource(uiResource_));
+    QBuffer file(&layout);
+    file.open(QIODevice::ReadOnly);
+    // Nothing read here needs a plugin: the layout uses Qt's own widgets only
+    // and its pictures are of formats that Qt reads itself. Yet the loader's
+    // constructor loads every Qt Designer plugin on the library paths (the Qt
+    // Quick one maps Quick, QML and Network), and a picture read without its
+    // format named has every image format plugin loaded and asked first. So
+    // both happen while there are no library paths.
+    const QStringList libraryPaths = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({});
     Loader loader(this);
-    loader.clearPluginPaths(); // the layout uses Qt's own widgets only
+    // The Fusion style draws group box frames from a picture that it reads
+    // so; read now, the style finds it in the pixmap cache.
+    QPixmap().load(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"));
+    QCoreApplication::setLibraryPaths(libraryPaths);
     if (loader.load(&file) != this)
         throw plat::Exception("Cannot read the layout " + uiResource_.toStdString() + ": "
                               + loader.errorString().toStdString());
+    const QString icon = property("Icon").toString();
+    if (!icon.isEmpty())
+        setWindowIcon(pictureIcon(icon));
     for (auto* button : findChildren<QAbstractButton*>()) {
         const QString glyph = button->property("Glyph").toString();
         if (!glyph.isEmpty())
@@ -251,6 +311,9 @@ void TForm::bindEvents()
 
 bool TForm::run(const Binding& b, void** args)
 {
+    // Once a stop signal has come only the close routine still runs.
+    if (plat::stopRequested() && b.method != onClose_.method)
+        return false;
     if (routineHook())
         routineHook()(b.routine);
     // The application's default error handler: nothing a routine throws crosses the event loop.
@@ -287,6 +350,9 @@ void TForm::closeEvent(QCloseEvent* e)
     // The window stays on screen until the message loop ends; the routine
     // that asked for the close runs on to its end first.
     e->ignore();
+    // Closed once: a stop can close the window under a routine that closes it again.
+    if (ending_)
+        return;
     if (onClose_ && !runNotify(onClose_, this))
         return;
     if (mainForm() == this) {

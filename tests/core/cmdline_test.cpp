@@ -58,6 +58,28 @@ TEST(ProgramArguments, EmptyArgumentDropped)
     EXPECT_EQ(plat::ParamStr(-1), "");
     EXPECT_EQ(plat::ParamStr(0), "pos");
 }
+
+// The argument that the program reads as the password is the one overwritten,
+// empty ones before it not counted; the copy read before keeps it.
+TEST(ProgramArguments, HiddenArgumentIsTheOneReadAsThatNumber)
+{
+    char prog[] = "pos", empty[] = "", srv[] = "srv", user[] = "user", pw[] = "s3cret", co[] = "01", niif[] = "S";
+    char* argv[] = {prog, empty, srv, user, pw, co, niif};
+    plat::setProgramArguments(7, argv);
+    plat::hideProgramArgument(3, 7, argv);
+    EXPECT_STREQ(pw, "xxxxxx");
+    EXPECT_STREQ(argv[1], "");
+    EXPECT_STREQ(argv[2], "srv");
+    EXPECT_STREQ(argv[3], "user");
+    EXPECT_STREQ(argv[5], "01");
+    EXPECT_STREQ(argv[6], "S");
+    EXPECT_EQ(plat::ParamStr(3), "s3cret");
+
+    char only[] = "only";
+    char* shortArgv[] = {prog, only};
+    plat::hideProgramArgument(3, 2, shortArgv); // no third argument: nothing to do
+    EXPECT_STREQ(only, "only");
+}
 #endif
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "testutil.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -147,6 +148,44 @@ TEST(RegistryHive, MalformedFileIsAMissingKey)
         EXPECT_EQ(out.directory, "");
         EXPECT_EQ(out.messages, std::vector<std::string>{kKeyMessage});
     }
+}
+
+// A file that cannot be read whole is as damaged as a malformed one: no text of
+// the C++ library reaches the user, and a huge file is never read into memory.
+TEST(RegistryHive, UnreadableOrOversizedFileIsAMissingKey)
+{
+    testutil::TempDir dir;
+    const std::string good = regcases::regFile(regcases::kCases[2]);
+    // A valid export padded with a comment line to exactly `size` bytes.
+    auto padded = [&](std::size_t size) {
+        return good + ";" + std::string(size - good.size() - 2, 'x') + "\n";
+    };
+    const std::string atLimit = dir.write("at_limit.reg", padded(plat::kRegistryFileLimit));
+    const std::string overLimit = dir.write("over_limit.reg", padded(plat::kRegistryFileLimit + 1));
+    const std::string huge = dir.write("huge.reg", good);
+    std::filesystem::resize_file(huge, std::uintmax_t(1) << 30); // sparse: no disk taken
+
+    struct Case {
+        const char* label;
+        std::string path;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a valid file of exactly the limit", atLimit, "C:\\Corvane"},
+        {"one byte over the limit", overLimit, ""},
+        {"a file of 1 GiB", huge, ""},
+        {"a directory", dir.text(), ""},
+        {"a file whose read fails", "/proc/self/mem", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ::setenv(plat::kRegistryFileVariable, c.path.c_str(), 1);
+        const Outcome out = readDirectory();
+        EXPECT_EQ(out.directory, c.expected);
+        EXPECT_EQ(out.error, "");
+        EXPECT_EQ(out.messages, c.expected.empty() ? std::vector<std::string>{kKeyMessage} : std::vector<std::string>{});
+    }
+    ::unsetenv(plat::kRegistryFileVariable);
 }
 
 TEST(RegistryHive, RelativeKeyAndRootKeyPaths)

@@ -28,8 +28,9 @@ TEST_P(SetParamTest, ReplacesInPlaceAppendsOrRemoves)
     conn.Params = kStored;
     conn.SetParam(c.name, c.value);
     ASSERT_EQ(conn.Params.size(), c.count);
-    if (c.line >= 0)
+    if (c.line >= 0) {
         EXPECT_EQ(conn.Params[c.line], c.expected);
+    }
     EXPECT_EQ(conn.ParamValue(c.name), c.value);
 }
 

@@ -122,7 +122,10 @@ TEST_F(Posting, EveryVoucherBalancesAndCarriesItsReceiptToTheBookAccounts)
     }
 }
 
-TEST_F(Posting, APointOfSaleWithoutAccountsGivesItsReasonAndWritesNothing)
+// The program closes its window as soon as a run returns rows, so a receipt
+// left behind with a reason would go unseen: the run fails instead, naming
+// the point of sale and the books, and keeps nothing.
+TEST_F(Posting, APointOfSaleWithoutAccountsStopsTheWholeRunAndNamesItself)
 {
     runSql(login, "INSERT INTO PUNTO_VENTA (PTVT_ID, BODE_COD, PTVT_NOM, PREF_PRE) VALUES (4, '04', 'Caja nueva', 'CX04');\n"
                   "INSERT INTO PUNTO_VENTA (PTVT_ID, BODE_COD, PTVT_NOM, PREF_PRE) VALUES (5, '05', 'Caja local', 'CL05');\n"
@@ -133,40 +136,52 @@ TEST_F(Posting, APointOfSaleWithoutAccountsGivesItsReasonAndWritesNothing)
     Session clerk(login);
 
     struct Case {
-        bool niif;
-        std::set<int> unposted; // receipts that come back with the reason
+        const char* sql;
+        const char* named; // the point of sale and the books in the error
     };
-    for (const Case& c : {Case{false, {9001, 9002}}, Case{true, {9001, 9002, 9003}}}) {
-        SCOPED_TRACE(c.niif ? "NIIF" : "ordinary");
-        auto first = clerk.post(kDay, c.niif);
-        ASSERT_EQ(first.size(), 33u);
-        for (const auto& r : first) {
-            if (c.unposted.count(r.id)) {
-                EXPECT_EQ(r.estado, "PUNTO SIN CUENTAS");
-                EXPECT_FALSE(r.idc.has_value());
-            } else {
-                EXPECT_EQ(r.estado, "CONTABILIZADO");
-            }
+    const Case refused[] = {
+        {"select * from recibos_sin_contabilidad('2024/03/07', '2024/03/07', '')", "4 (Caja nueva) no tiene cuentas en los libros ordinarios"},
+        {"select * from recibos_sin_contabilidad_niif('2024/03/07', '2024/03/07', '')", "4 (Caja nueva) no tiene cuentas en los libros NIIF"},
+        {"select * from recibos_sin_contabilidad_niif('2024/03/07', '2024/03/07', 'CL05')", "5 (Caja local) no tiene cuentas en los libros NIIF"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.sql);
+        try {
+            clerk.select(c.sql);
+            ADD_FAILURE() << "the run went through";
+        } catch (const dbx::EDatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("El punto de venta ") + c.named +
+                                                 "; no se contabilizaron recibos"),
+                      std::string::npos)
+                << e.what();
         }
-        // Still unposted, so reported again, and still nothing written.
-        auto second = clerk.post(kDay, c.niif);
-        std::set<int> again;
-        for (const auto& r : second) {
-            EXPECT_EQ(r.estado, "PUNTO SIN CUENTAS");
-            again.insert(r.id);
-        }
-        EXPECT_EQ(again, c.unposted);
+        // Not even the points of sale that have their accounts were posted.
+        EXPECT_EQ(rows(clerk, "COMPROBANTE"), 0);
+        EXPECT_EQ(rows(clerk, "COMPROBANTE_DET"), 0);
     }
-    EXPECT_EQ(rows(clerk, "COMPROBANTE where RECI_ID in (9001, 9002)"), 0);
-    EXPECT_EQ(rows(clerk, "COMPROBANTE where RECI_ID = 9003 and LIBRO = 'N'"), 0);
+    // A run whose receipts all have their accounts is not held up by others.
+    EXPECT_EQ(clerk.select("select * from recibos_sin_contabilidad_niif('2024/03/07', '2024/03/07', 'CP01')").size(), 10u);
 
     clerk.connection().Close(); // the embedded engine lets one process at a time open the file
-    runSql(login, "INSERT INTO PUNTO_VENTA_CUENTA (PTVT_ID, LIBRO, CTA_CAJA, CTA_CLIENTES) VALUES (4, 'O', '11050504', '13050501');");
-    auto fixed = clerk.post(kDay, false);
-    ASSERT_EQ(fixed.size(), 2u);
-    for (const auto& r : fixed)
-        EXPECT_EQ(r.estado, "CONTABILIZADO");
-    EXPECT_TRUE(clerk.post(kDay, false).empty());
+    runSql(login, "INSERT INTO PUNTO_VENTA_CUENTA (PTVT_ID, LIBRO, CTA_CAJA, CTA_CLIENTES) VALUES (4, 'O', '11050504', '13050501');\n"
+                  "INSERT INTO PUNTO_VENTA_CUENTA (PTVT_ID, LIBRO, CTA_CAJA, CTA_CLIENTES) VALUES (4, 'N', '11051004', '13051001');\n"
+                  "INSERT INTO PUNTO_VENTA_CUENTA (PTVT_ID, LIBRO, CTA_CAJA, CTA_CLIENTES) VALUES (5, 'N', '11051005', '13051001');");
+    for (bool niif : {false, true}) {
+        SCOPED_TRACE(niif ? "NIIF" : "ordinary");
+        auto posted = clerk.post(kDay, niif);
+        EXPECT_EQ(posted.size(), niif ? 23u : 33u);
+        std::set<int> ours;
+        for (const auto& r : posted) {
+            EXPECT_EQ(r.estado, "CONTABILIZADO");
+            EXPECT_TRUE(r.idc.has_value());
+            if (r.id > 9000)
+                ours.insert(r.id);
+        }
+        EXPECT_EQ(ours, (std::set<int>{9001, 9002, 9003}));
+        EXPECT_TRUE(clerk.post(kDay, niif).empty());
+    }
+    EXPECT_EQ(vouchers(clerk, 'O'), 33);
+    EXPECT_EQ(vouchers(clerk, 'N'), 33);
 }
 
 TEST_F(Posting, TheThirdArgumentPostsOnlyThatPrefix)

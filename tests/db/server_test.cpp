@@ -155,8 +155,9 @@ TEST(LoopbackServer, ClerksPostingTheSameDateAtOncePostEachReceiptOnce)
     std::map<bool, std::multiset<int>> byBook;
     for (auto& [niif, child] : posters) {
         Posted p = finish(*child);
-        if (!p.ids.empty())
+        if (!p.ids.empty()) {
             EXPECT_EQ(p.states, std::set<std::string>{"CONTABILIZADO"});
+        }
         byBook[niif].insert(p.ids.begin(), p.ids.end());
     }
     Session check(l);

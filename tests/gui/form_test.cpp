@@ -1,6 +1,7 @@
 // The form base's event machinery on a small window of its own.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -163,6 +164,46 @@ private slots:
         QCOMPARE(shown_[0].text, QString("Range check error."));
         QVERIFY(!shown_[0].formVisible);
         QVERIFY(p.findChild<QLineEdit*>("A"));
+    }
+
+    // Reading the layout loads no Qt Designer plugin, and a font family that
+    // the system lacks is read as the application's font family, while an
+    // installed one stays as the layout names it.
+    void layoutLoadsNoPluginAndMissingFamiliesBecomeTheApplicationFont()
+    {
+        const QString standIn = QApplication::font().family();
+        QString installed;
+        for (const QString& f : QFontDatabase::families())
+            if (f != standIn && installed.isEmpty())
+                installed = f;
+        QVERIFY2(!installed.isEmpty(), "a second installed font family is needed");
+        const QString path = layout();
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(f.readAll());
+        f.close();
+        text.replace(R"(<property name="OnCreate")",
+                     R"(<property name="font"><font><family>No Such Family Anywhere</family><pointsize>8</pointsize></font></property>
+  <property name="OnCreate")");
+        text.replace(R"(<widget class="QLineEdit" name="A">)",
+                     R"(<widget class="QLineEdit" name="A"><property name="font"><font><family>)" + installed
+                         + "</family><pointsize>12</pointsize></font></property>");
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+        f.close();
+
+        Probe p(path);
+        p.create();
+        QCOMPARE(p.font().family(), standIn);
+        QCOMPARE(p.font().pointSize(), 8);
+        QCOMPARE(p.findChild<QLineEdit*>("B")->font().family(), standIn);
+        QCOMPARE(p.findChild<QLineEdit*>("A")->font().family(), installed);
+
+        QFile maps("/proc/self/maps");
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY(!mapped.contains("/designer/"));
+        QVERIFY(!mapped.contains("libQt6Quick"));
     }
 
     void bindingThatNamesNoRoutineFailsAtCreation_data()
@@ -365,15 +406,25 @@ private slots:
     {
         QTest::addColumn<bool>("error");
         QTest::addColumn<int>("key");
-        QTest::newRow("message, Enter") << false << int(Qt::Key_Return);
-        QTest::newRow("message, Esc") << false << int(Qt::Key_Escape);
-        QTest::newRow("error, Enter") << true << int(Qt::Key_Return);
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("message, Enter") << false << int(Qt::Key_Return) << QByteArray("No hay recibos por contabilizar.")
+                                        << "No hay recibos por contabilizar.";
+        QTest::newRow("message, Esc") << false << int(Qt::Key_Escape) << QByteArray("No se encontr\xC3\xB3 el archivo.")
+                                      << "No se encontró el archivo.";
+        QTest::newRow("error, Enter") << true << int(Qt::Key_Return) << QByteArray("Range check error.")
+                                      << "Range check error.";
+        // A database error naming a path of Windows-1252 bytes.
+        QTest::newRow("error with ANSI bytes") << true << int(Qt::Key_Return) << QByteArray("I/O error for /datos/\x80/corvane.fdb.")
+                                               << "I/O error for /datos/€/corvane.fdb.";
     }
 
     void realBoxes()
     {
         QFETCH(bool, error);
         QFETCH(int, key);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
         plat::setDialogHook(platgui::messageBoxHook());
         QString title, text, button;
         int icon = -1, buttons = 0;
@@ -392,11 +443,11 @@ private slots:
             QTest::keyClick(box, Qt::Key(key));
         });
         if (error)
-            plat::ShowErrorBox("Range check error.");
+            plat::ShowErrorBox(bytes.toStdString());
         else
-            plat::ShowMessage("No hay recibos por contabilizar.");
+            plat::ShowMessage(bytes.toStdString());
         QCOMPARE(title, QString("Contabilización ventas POS"));
-        QCOMPARE(text, error ? QString("Range check error.") : QString("No hay recibos por contabilizar."));
+        QCOMPARE(text, expected);
         QCOMPARE(icon, error ? int(QMessageBox::Critical) : int(QMessageBox::NoIcon));
         QCOMPARE(buttons, 1);
         QCOMPARE(button, QString("OK"));

@@ -95,7 +95,6 @@ private slots:
         QCOMPARE(w->windowTitle(), QString("Contabilizar recibos"));
         const QPoint off = w->frameGeometry().center() - w->screen()->virtualGeometry().center();
         QVERIFY2(off.manhattanLength() <= 4, "not centred on the desktop");
-        QCOMPARE(QGuiApplication::applicationDisplayName(), QString("Contabilización ventas POS"));
         QCOMPARE(focused(), w->Servidor);
         QVERIFY(!w->SpeedButton3->isEnabled());
         QVERIFY(w->SpeedButton2->isEnabled());
@@ -117,9 +116,10 @@ private slots:
         QCOMPARE(platgui::comboText(w->Servidor), QString("Servidor1:/srv"));
         QCOMPARE(w->EFecIni->dateTime(), QDateTime(QDate(2003, 1, 20), QTime(6, 44, 23)));
         QVERIFY(w->EFecIni->calendarPopup());
-        // The picker shows the system's own short form, whatever the process-wide format.
+        // The picker shows the system's own short form, made numeric, whatever
+        // the process-wide format.
         QCOMPARE(plat::formatSettings().ShortDateFormat, std::string("yyyy/mm/dd"));
-        QCOMPARE(w->EFecIni->displayFormat(), QLocale().dateFormat(QLocale::ShortFormat));
+        QCOMPARE(w->EFecIni->displayFormat(), platgui::numericDateFormat(QLocale::system().dateFormat(QLocale::ShortFormat)));
         QCOMPARE(w->DBGridEh1->model()->columnCount(), 3);
         QCOMPARE(w->DBGridEh1->model()->rowCount(), 0);
         QCOMPARE(w->DBGridEh1->model()->headerData(2, Qt::Horizontal).toString(), QString("ESTADO"));
@@ -408,6 +408,7 @@ private slots:
         QTest::addColumn<QString>("shownText");
         QTest::newRow("two entries") << QByteArray("A\nB\n") << true << QStringList{"A", "B"} << "";
         QTest::newRow("empty entry first") << QByteArray("\nA\n") << true << QStringList{"", "A"} << "";
+        QTest::newRow("Windows-1252 bytes") << QByteArray("srv\x80\x9F\xF1\n") << true << QStringList{"srv€Ÿñ"} << "";
         QTest::newRow("line of 256") << (QByteArray("A\n") + QByteArray(256, 'x') + "\n") << true << QStringList{}
                                      << "Range check error.";
         QTest::newRow("no registry key") << QByteArray("A\n") << false << QStringList{}

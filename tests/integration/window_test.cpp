@@ -67,6 +67,14 @@ class WindowTest : public QObject {
         QTest::keyClick(focused(), Qt::Key_Tab);
     }
 
+    // Typed as a keyboard types it: key events that carry the text, so that
+    // characters beyond Latin-1 come through.
+    static void typeText(QWidget* w, const QString& text)
+    {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+
     QString errors() const
     {
         QStringList texts;
@@ -179,6 +187,30 @@ private slots:
         QCOMPARE(site_->books("01"), before.posted(niif ? 'N' : 'O'));
     }
 
+    // The euro sign typed in the boxes is the Windows-1252 byte 0x80 in the
+    // program's text; the database client gets it as the character "€", so
+    // the company code "€" opens the company in the folder of that name.
+    void euroSignTypedReachesTheDatabaseAsByte0x80()
+    {
+        site_->addReceipts("\xE2\x82\xAC", 1);
+        Tfvandel* w = shown();
+        QTest::keyClick(focused(), Qt::Key_Down);
+        for (const QString& text : {QStringLiteral("SYSDBA"), QStringLiteral("€clave"), QStringLiteral("€")}) {
+            QTest::keyClick(focused(), Qt::Key_Tab);
+            typeText(focused(), text);
+        }
+        QCOMPARE(w->Cia->text(), QStringLiteral("€"));
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QVERIFY2(shown_.isEmpty(), qPrintable(errors()));
+        QVERIFY(w->Corvane->Connected());
+        QCOMPARE(w->Corvane->ParamValue("Database"), site_->server() + "/datos/\x80/corvane.fdb");
+        QCOMPARE(w->Corvane->ParamValue("password"), std::string("\x80" "clave"));
+        QCOMPARE(w->CPuntos->RecordCount(), 3);
+        QCOMPARE(w->Panel5->text(), QStringLiteral("Conectando a la base de datos € ..."));
+        QTest::keyClick(focused(), Qt::Key_Escape);
+        verifyProgramEnds();
+    }
+
     void postingAgainFindsNothing()
     {
         site_->addReceipts("01", 2);
@@ -285,6 +317,47 @@ private slots:
         expected.unpostedO = 0;
         QCOMPARE(site_->books("01"), expected);
         QCOMPARE(site_->books("02"), before02);
+    }
+
+    // The run stops on a point of sale without accounts: the error box names
+    // it, nothing is posted and the window stays, so the clerk sees why; once
+    // the accounts exist the next F2 posts all.
+    void pointOfSaleWithoutAccountsStopsTheRunInTheErrorBox()
+    {
+        site_->addReceipts("03", 3);
+        const dbtest::Login db = site_->login("03");
+        dbtest::runSql(db, "INSERT INTO PUNTO_VENTA (PTVT_ID, BODE_COD, PTVT_NOM, PREF_PRE) VALUES (4, '04', 'Caja nueva', 'CX04');\n"
+                           "INSERT INTO RECIBO_CAJA VALUES (9001, 'CX04', '000001', DATE '" +
+                               Site::today().toString(Qt::ISODate).toStdString() + "', 4, 7001, 150.25);");
+        const Books before = site_->books("03");
+        QVERIFY(before.unpostedO > 1);
+
+        Tfvandel* w = shown();
+        typeLogin("03");
+        QVERIFY2(shown_.isEmpty(), qPrintable(errors()));
+        QVERIFY(w->SpeedButton3->isEnabled());
+        QTest::keyClick(focused(), Qt::Key_F2);
+        QCOMPARE(shown_.size(), 1);
+        QCOMPARE(shown_[0].kind, plat::DialogKind::Error);
+        QVERIFY2(shown_[0].text.contains(
+                     "El punto de venta 4 (Caja nueva) no tiene cuentas en los libros ordinarios; no se contabilizaron recibos."),
+                 qPrintable(shown_[0].text));
+        QVERIFY(shown_[0].windowVisible);
+        QTest::qWait(10);
+        QVERIFY(w->isVisible());
+        QVERIFY(!routines_.contains("FormClose"));
+        QVERIFY(w->Panel5->isVisible());
+        QVERIFY(!w->CRepArticulos->Active());
+        QCOMPARE(site_->books("03"), before);
+
+        w->Corvane->Close(); // the embedded engine lets one process at a time open the file
+        dbtest::runSql(db, "INSERT INTO PUNTO_VENTA_CUENTA (PTVT_ID, LIBRO, CTA_CAJA, CTA_CLIENTES) "
+                           "VALUES (4, 'O', '11050504', '13050501');");
+        shown_.clear();
+        QTest::keyClick(focused(), Qt::Key_F2);
+        QVERIFY2(shown_.isEmpty(), qPrintable(errors()));
+        verifyProgramEnds();
+        QCOMPARE(site_->books("03"), before.posted('O'));
     }
 };
 

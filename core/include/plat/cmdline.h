@@ -17,6 +17,12 @@ std::vector<std::string> splitCommandLine(std::string_view line);
 // gives the same outcome.
 void setProgramArguments(int argc, const char* const* argv);
 
+// Overwrites, in the process's own argument memory, the bytes of the argument
+// that became argument i, so that other users reading the process list no
+// longer see it (a password); the other arguments keep their place. Call it
+// after setProgramArguments, with the same argv. Does nothing on Windows.
+void hideProgramArgument(int i, int argc, char** argv);
+
 // Argument i (1 the first after the program's name); "" when missing.
 std::string ParamStr(int i);
 int ParamCount();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,5 +44,8 @@ private:
 // Name of the environment variable and default path of the hive file.
 inline constexpr const char* kRegistryFileVariable = "POS_REGISTRY_FILE";
 inline constexpr const char* kDefaultRegistryFile = "/etc/corvane/registry.reg";
+// A hive file larger than this is taken as damaged, unread; a real export of
+// the key is a few hundred bytes.
+inline constexpr std::size_t kRegistryFileLimit = std::size_t(16) << 20;
 
 } // namespace plat

@@ -113,9 +113,14 @@ struct ColumnInfo {
 };
 
 // What a provider hands its client data set: every row of one select, held
-// column by column so that a row costs little more than its own bytes.
+// column by column so that a row costs little more than its own bytes. Each
+// column is kept in chunks of a fixed number of rows: a large result grows
+// by whole chunks and is never moved or copied as a whole.
 class DataPacket {
 public:
+    static constexpr int kChunkShift = 12;
+    static constexpr std::size_t kChunkRows = std::size_t{1} << kChunkShift;
+
     std::vector<ColumnInfo> columns;
 
     void setColumns(std::vector<ColumnInfo> cols);
@@ -129,16 +134,31 @@ public:
     void appendFloat(int column, double v);
     void appendText(int column, const char* p, std::size_t n);
     void endRow() { ++rows_; }
-    void shrink();
+    // Closes the last chunks, as a full chunk is closed.
+    void finish();
 
 private:
+    struct Chunk {
+        std::vector<unsigned char> fixed; // numbers: width bytes a row
+        // Text, once the chunk is closed: its bytes, and a row's end offset
+        // into them, in 16 bits where the bytes allow it.
+        std::unique_ptr<char[]> text;
+        std::size_t textSize = 0;
+        std::vector<std::uint16_t> shortEnds;
+        std::vector<std::uint32_t> ends;
+        bool sealed = false;
+        std::vector<std::uint64_t> nulls; // one bit a row, made at the first null
+    };
     struct Store {
         int width = 0; // 4 or 8 for numbers, 0 for text
-        std::vector<unsigned char> fixed;
-        std::vector<std::uint32_t> ends; // text: end offsets into heap
-        std::string heap;
-        std::vector<bool> nulls;
+        std::size_t count = 0;
+        std::vector<Chunk> chunks;
+        // The text of the last chunk until it is closed.
+        std::string pending;
+        std::vector<std::uint32_t> pendingEnds;
     };
+    Chunk& slot(Store& s);
+    void seal(Store& s);
     std::vector<Store> stores_;
     std::size_t rows_ = 0;
 };

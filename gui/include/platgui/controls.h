@@ -16,6 +16,15 @@ QString comboText(const QComboBox* box);
 // the icon's disabled form is greyed.
 QIcon glyphIcon(const QString& path);
 
+// A picture file made an icon as it stands.
+QIcon pictureIcon(const QString& path);
+
+// A date format of the toolkit's kind made numeric, as a Windows short date
+// is: month names become two-digit months, the year gets four digits,
+// weekday names go, and order and separator stay. A format that named its
+// month joins day, month and year with its first punctuation mark, or "/".
+QString numericDateFormat(const QString& format);
+
 // The Windows virtual-key code of a Qt key (F2 is 113, Esc 27); 0 for keys
 // without one.
 std::uint16_t virtualKey(int qtKey);

@@ -1,0 +1,349 @@
+// The real program as a child, ended by a signal or started without a
+// display: on the embedded engine and on the loopback server that the test
+// run starts (scripts/lib/fbserver.sh).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <pwd.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "site.h"
+
+extern char** environ;
+
+using namespace std::chrono_literals;
+using itest::Books;
+using itest::Site;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string iso(const QDate& d) { return d.toString(Qt::ISODate).toStdString(); }
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The program started with arguments; its output goes to a file.
+class Pendrill {
+public:
+    // unset: variables left out of the child's environment; set: NAME=value lines added.
+    Pendrill(const std::vector<std::string>& args, const std::vector<std::string>& set,
+             const std::vector<std::string>& unset = {})
+        : output_(dir_.path() + "/output")
+    {
+        std::vector<std::string> argv{PENDRILL_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<std::string> env;
+        auto nameOf = [](const std::string& line) { return line.substr(0, line.find('=')); };
+        for (char** e = environ; *e; ++e) {
+            const std::string line(*e);
+            bool drop = false;
+            for (const auto& name : unset)
+                drop = drop || nameOf(line) == name;
+            for (const auto& added : set)
+                drop = drop || nameOf(line) == nameOf(added);
+            if (!drop)
+                env.push_back(line);
+        }
+        env.insert(env.end(), set.begin(), set.end());
+
+        std::vector<char*> av, ev;
+        for (auto& a : argv)
+            av.push_back(a.data());
+        av.push_back(nullptr);
+        for (auto& e : env)
+            ev.push_back(e.data());
+        ev.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&fa, 1, 2);
+        const int rc = posix_spawn(&pid_, av[0], &fa, nullptr, av.data(), ev.data());
+        posix_spawn_file_actions_destroy(&fa);
+        if (rc != 0)
+            throw std::runtime_error("cannot start " + argv[0]);
+    }
+
+    ~Pendrill()
+    {
+        if (running()) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    pid_t pid() const { return pid_; }
+    bool running() const { return !status_; }
+    std::string output() const { return readFile(output_); }
+
+    // True once it has ended within that time; its wait status is then kept.
+    bool waitFor(std::chrono::milliseconds limit)
+    {
+        const auto end = Clock::now() + limit;
+        while (running()) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                status_ = status;
+                break;
+            }
+            if (Clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+    int status() const { return *status_; }
+
+    // The arguments as other users read them in the process list.
+    std::vector<std::string> processList() const
+    {
+        const std::string raw = readFile("/proc/" + std::to_string(pid_) + "/cmdline");
+        std::vector<std::string> args;
+        std::string::size_type p = 0, nul;
+        while ((nul = raw.find('\0', p)) != std::string::npos) {
+            args.push_back(raw.substr(p, nul - p));
+            p = nul + 1;
+        }
+        return args;
+    }
+
+    // Whether it holds that file open.
+    bool holdsOpen(const std::string& path) const
+    {
+        std::error_code ec;
+        const auto file = std::filesystem::canonical(path, ec);
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", ec)) {
+            std::error_code lec;
+            if (std::filesystem::read_symlink(fd.path(), lec) == file)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    dbtest::TempDir dir_;
+    std::string output_;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+std::string describe(const Pendrill& p)
+{
+    const int s = p.status();
+    return (WIFSIGNALED(s) ? "died of signal " + std::to_string(WTERMSIG(s))
+                           : "exited with status " + std::to_string(WEXITSTATUS(s))) +
+           "; output: " + p.output();
+}
+
+::testing::AssertionResult diedOf(const Pendrill& p, int sig)
+{
+    const int s = p.status();
+    if (WIFSIGNALED(s) && WTERMSIG(s) == sig)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << describe(p);
+}
+
+template <class Pred> bool waitUntil(Pred pred, std::chrono::milliseconds limit)
+{
+    const auto end = Clock::now() + limit;
+    while (!pred()) {
+        if (Clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+std::vector<std::string> offscreen(const Site& site)
+{
+    return {"QT_QPA_PLATFORM=offscreen", "POS_REGISTRY_FILE=" + site.hive()};
+}
+
+// A run on the embedded engine that found nothing to post waits on the
+// message box, connection open; no signal may leave it there.
+TEST(Stop, ASignalEndsARunWaitingOnItsBoxByThatSignal)
+{
+    Site site;
+    site.addReceipts("01", 0);
+    const Books before = site.books("01");
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        Pendrill p({site.server(), "SYSDBA", "clave", "01", "N"}, offscreen(site));
+        ASSERT_TRUE(waitUntil([&] { return p.holdsOpen(site.database("01")) || !p.running(); }, 60s))
+            << "never connected";
+        ASSERT_TRUE(p.running()) << p.output();
+        // Its empty posting is over well before this; it waits on the box.
+        std::this_thread::sleep_for(1500ms);
+        ASSERT_TRUE(p.running()) << p.output();
+        kill(p.pid(), sig);
+        ASSERT_TRUE(p.waitFor(5s)) << "still running 5 s after the signal";
+        EXPECT_TRUE(diedOf(p, sig));
+    }
+    EXPECT_EQ(site.books("01"), before);
+}
+
+// A batch started without any display says so and touches nothing: the
+// receipts of the day stay unposted.
+TEST(Stop, WithoutADisplayTheProgramSaysSoAndEndsWithStatusOne)
+{
+    Site site;
+    site.addReceipts("01", 3);
+    const Books before = site.books("01");
+    Pendrill p({site.server(), "SYSDBA", "clave", "01", "S"}, {"POS_REGISTRY_FILE=" + site.hive()},
+               {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    ASSERT_TRUE(p.waitFor(30s));
+    ASSERT_TRUE(WIFEXITED(p.status())) << describe(p);
+    EXPECT_EQ(WEXITSTATUS(p.status()), 1);
+    const std::string out = p.output();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_NE(out.find("no display could be opened"), std::string::npos) << out;
+    EXPECT_NE(out.find("desktop session"), std::string::npos) << out;
+    EXPECT_EQ(site.books("01"), before);
+}
+
+// ---- on the loopback server
+
+struct Server {
+    std::string host; // 127.0.0.1/port
+    std::string data; // its folder for databases
+    std::string password;
+};
+
+const Server& server()
+{
+    static const Server s = [] {
+        const char* state = std::getenv("FBSRV_STATE");
+        if (!state)
+            throw std::runtime_error("FBSRV_STATE is not set: run these tests through ctest");
+        std::map<std::string, std::string> vars;
+        std::ifstream in(std::string(state) + "/server.env");
+        for (std::string line; std::getline(in, line);)
+            if (auto eq = line.find('='); eq != std::string::npos)
+                vars[line.substr(0, eq)] = line.substr(eq + 1);
+        if (!vars.count("FBSRV_PORT"))
+            throw std::runtime_error("no server.env in " + std::string(state) + ": is the loopback server started?");
+        Server srv{"127.0.0.1/" + vars.at("FBSRV_PORT"), vars.at("FBSRV_DATA"), {}};
+        std::ifstream pw(std::string(state) + "/sysdba.password");
+        std::getline(pw, srv.password);
+        if (srv.password.empty())
+            throw std::runtime_error("no SYSDBA password in " + std::string(state));
+        return srv;
+    }();
+    return s;
+}
+
+// A company on the server under <prefix>/datos/<company>/corvane.fdb, the
+// prefix being the server's, as the program's first argument gives it.
+struct ServerCompany {
+    std::string folder; // on the server's side
+    std::string prefix;
+    dbtest::Login login;
+
+    ServerCompany(const std::string& name, int receiptsToday)
+    {
+        const Server& s = server();
+        folder = s.data + "/" + name + "-" + std::to_string(getpid()); // one server may serve several runs
+        const std::string dir = folder + "/datos/01";
+        std::filesystem::create_directories(dir);
+        if (geteuid() == 0) {
+            // The server runs as the firebird user and makes the file itself.
+            if (passwd* fb = getpwnam("firebird"))
+                for (std::string d = dir; d.size() > s.data.size(); d = std::filesystem::path(d).parent_path())
+                    if (chown(d.c_str(), fb->pw_uid, fb->pw_gid) != 0)
+                        throw std::runtime_error("cannot hand " + d + " to the server");
+        }
+        prefix = s.host + ":" + folder;
+        login = {prefix + "/datos/01/corvane.fdb", "SYSDBA", s.password};
+        dbtest::makeCompany(login, receiptsToday, iso(Site::today()));
+    }
+
+    std::vector<std::string> args() const { return {prefix, "SYSDBA", login.password, "01", "N"}; }
+};
+
+int count(dbtest::Session& s, const std::string& fromWhere)
+{
+    return s.count("select cast(count(*) as integer) as N from " + fromWhere);
+}
+
+std::string attachmentsOf(pid_t pid)
+{
+    return "MON$ATTACHMENTS where MON$REMOTE_PID = " + std::to_string(pid);
+}
+
+// The process list shows every argument but the password, each in its
+// place; the connection got the right one, or the server would show none.
+TEST(StopOnServer, ThePasswordIsGoneFromTheProcessListAndTheConnectionUsedIt)
+{
+    Site site;
+    ServerCompany company("hidden", 0);
+    dbtest::Session watch(company.login);
+    Pendrill p(company.args(), offscreen(site));
+    ASSERT_TRUE(waitUntil([&] { return count(watch, attachmentsOf(p.pid())) > 0 || !p.running(); }, 60s))
+        << "never connected: " << p.output();
+    ASSERT_TRUE(p.running()) << p.output();
+
+    std::vector<std::string> expected{PENDRILL_PATH};
+    for (const auto& a : company.args())
+        expected.push_back(a);
+    expected[3] = std::string(company.login.password.size(), 'x');
+    EXPECT_EQ(p.processList(), expected);
+    EXPECT_EQ(readFile("/proc/" + std::to_string(p.pid()) + "/cmdline").find(company.login.password), std::string::npos);
+
+    kill(p.pid(), SIGTERM);
+    ASSERT_TRUE(p.waitFor(5s));
+    EXPECT_TRUE(diedOf(p, SIGTERM));
+}
+
+// SIGTERM half-way through a long posting: the process is gone at once, the
+// server keeps none of that run's vouchers, and the next run posts every
+// receipt exactly once.
+TEST(StopOnServer, SigtermInTheMiddleOfAPostingKeepsNothingAndTheNextRunPostsAll)
+{
+    const int receipts = 100000;
+    Site site;
+    ServerCompany company("stopped", receipts);
+    dbtest::Session watch(company.login);
+
+    Pendrill p(company.args(), offscreen(site));
+    const std::string written = "select cast(coalesce(sum(r.MON$RECORD_INSERTS), 0) as integer) as N "
+                                "from MON$ATTACHMENTS a join MON$RECORD_STATS r on r.MON$STAT_ID = a.MON$STAT_ID "
+                                "where a.MON$REMOTE_PID = " + std::to_string(p.pid());
+    int inserts = 0;
+    ASSERT_TRUE(waitUntil([&] { return (inserts = watch.count(written)) > 0 || !p.running(); }, 120s))
+        << "the posting never started";
+    ASSERT_TRUE(p.running()) << "the posting ended before the signal: " << p.output();
+    kill(p.pid(), SIGTERM);
+    ASSERT_TRUE(p.waitFor(5s)) << "still running 5 s after SIGTERM";
+    EXPECT_TRUE(diedOf(p, SIGTERM));
+    EXPECT_LT(inserts, 3 * receipts);
+
+    EXPECT_EQ(count(watch, "COMPROBANTE"), 0);
+    EXPECT_EQ(count(watch, "COMPROBANTE_DET"), 0);
+
+    Pendrill next(company.args(), offscreen(site));
+    ASSERT_TRUE(next.waitFor(300s)) << "the next run did not end by itself";
+    ASSERT_TRUE(WIFEXITED(next.status()) && WEXITSTATUS(next.status()) == 0) << describe(next);
+    EXPECT_EQ(count(watch, "COMPROBANTE where LIBRO = 'O'"), receipts);
+    EXPECT_EQ(watch.count("select cast(count(distinct RECI_ID) as integer) as N from COMPROBANTE"), receipts);
+    EXPECT_EQ(count(watch, "COMPROBANTE_DET"), 2 * receipts);
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+// The real program on a real X server (Xvfb, no window manager): what the
+// window and the message box put in their X properties, read back with
+// xprop, as a taskbar or a window manager reads them.
+#include <QDir>
+#include <algorithm>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString kTitle = QStringLiteral("Contabilización ventas POS");
+} // namespace
+
+class XWindowTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QProcess xvfb_;
+    QString display_;
+    QString xprop_, xwininfo_;
+
+    // Runs an X client on the display; its standard output, in UTF-8.
+    QString x(const QString& program, const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display_);
+        env.insert("LC_ALL", "C.UTF-8");
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        if (!p.waitForFinished(10000) || p.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    // The program's windows that are mapped on screen: those that carry its
+    // class, waited for until `count` of them are there.
+    QStringList programWindows(int count)
+    {
+        QStringList ids;
+        for (int tries = 0; tries < 300 && ids.size() < count; ++tries) {
+            QTest::qWait(100);
+            ids.clear();
+            const QStringList lines = x(xwininfo_, {"-root", "-tree"}).split('\n');
+            for (const QString& line : lines)
+                if (line.contains(QLatin1String("(\"Pendrill\" \"Pendrill\")")))
+                    ids << line.trimmed().section(' ', 0, 0);
+            ids.erase(std::remove_if(ids.begin(), ids.end(),
+                                     [&](const QString& id) {
+                                         return !x(xwininfo_, {"-id", id}).contains(QLatin1String("IsViewable"));
+                                     }),
+                      ids.end());
+        }
+        return ids;
+    }
+
+    // The text of a text property as xprop prints it, or "(missing)".
+    QString property(const QString& id, const QString& name)
+    {
+        const QString out = x(xprop_, {"-id", id, "-notype", name}).trimmed();
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("^%1 = \"(.*)\"$").arg(QRegularExpression::escape(name))).match(out);
+        return m.hasMatch() ? m.captured(1) : QStringLiteral("(missing)");
+    }
+
+    void writeHive(bool withKey)
+    {
+        QFile hive(dir_.filePath("registry.reg"));
+        QVERIFY(hive.open(QIODevice::WriteOnly));
+        hive.write("REGEDIT4\r\n\r\n");
+        if (withKey)
+            hive.write("[HKEY_LOCAL_MACHINE\\Software\\Orvik\\CorvaneERP2026]\r\n\"Directorio\"=\""
+                       + dir_.path().toUtf8() + "\"\r\n");
+    }
+
+    void startProgram(QProcess& p)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display_);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("POS_REGISTRY_FILE", dir_.filePath("registry.reg"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(PENDRILL_PATH), {});
+        QVERIFY(p.waitForStarted());
+    }
+
+    static void stopProgram(QProcess& p)
+    {
+        p.kill();
+        p.waitForFinished();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+        xprop_ = QStandardPaths::findExecutable("xprop");
+        xwininfo_ = QStandardPaths::findExecutable("xwininfo");
+        QVERIFY2(!xvfb.isEmpty(), "Xvfb is missing (package xvfb)");
+        QVERIFY2(!xprop_.isEmpty() && !xwininfo_.isEmpty(), "xprop or xwininfo is missing (package x11-utils)");
+        QFile list(dir_.filePath("SERVIDORES.cfg"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("localhost:/srv\r\n");
+        list.close();
+
+        // A display number of the server's own choosing, written to its standard output.
+        xvfb_.start(xvfb, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        QVERIFY2(xvfb_.waitForStarted(), "Xvfb did not start");
+        while (!xvfb_.canReadLine())
+            QVERIFY2(xvfb_.waitForReadyRead(15000), "Xvfb gave no display number");
+        display_ = ':' + QString::fromLatin1(xvfb_.readLine()).trimmed();
+    }
+
+    void cleanupTestCase()
+    {
+        xvfb_.terminate();
+        if (!xvfb_.waitForFinished(5000))
+            xvfb_.kill();
+    }
+
+    // The caption bar shows the window's caption alone; the application's
+    // title is the window's icon text, the text of its taskbar entry.
+    void windowCaptionAndIconText()
+    {
+        writeHive(true);
+        QProcess p;
+        startProgram(p);
+        const QStringList ids = programWindows(1);
+        QCOMPARE(ids.size(), 1);
+        const QString id = ids.front();
+        QCOMPARE(property(id, "_NET_WM_NAME"), QString("Contabilizar recibos"));
+        QCOMPARE(property(id, "WM_NAME"), QString("Contabilizar recibos"));
+        QCOMPARE(property(id, "_NET_WM_ICON_NAME"), kTitle);
+        stopProgram(p);
+    }
+
+    // A box shown before the window (the registry key is missing) is
+    // captioned with the application's title.
+    void boxCaption()
+    {
+        writeHive(false);
+        QProcess p;
+        startProgram(p);
+        const QStringList ids = programWindows(1);
+        QCOMPARE(ids.size(), 1);
+        QCOMPARE(property(ids.front(), "_NET_WM_NAME"), kTitle);
+        QCOMPARE(property(ids.front(), "WM_NAME"), kTitle);
+        stopProgram(p);
+    }
+};
+
+QTEST_GUILESS_MAIN(XWindowTest)
+#include "xwindow_test.moc"
