@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "dbx/components.h"
+#include "dbx/connection.h"
+#include "dbx/datamodule.h"
+#include "dbx/datasets.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -1,5 +1,8 @@
 #include "Plovex.h"
 
+#include "dbx/connection.h"
+#include "dbx/datasets.h"
+#include "dbx/provider.h"
 #include "plat/appdir.h"
 #include "plat/cmdline.h"
 #include "plat/datefmt.h"
@@ -8,6 +11,7 @@
 #include "platgui/ansi.h"
 #include "platgui/controls.h"
 #include "posting.h"
+#include "ui_Plovex.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,7 +39,12 @@ void repaintNow(QWidget* w)
 }
 } // namespace
 
-Tfvandel::Tfvandel() : TForm(QStringLiteral(":/forms/layout/Plovex.ui"), QStringLiteral(":/forms/layout/Plovex.data.json")) {}
+// The controls are taken by name once built, as from a layout read at run
+// time; the generated class's own pointers are not kept.
+Tfvandel::Tfvandel()
+    : TForm([](QWidget* form) { Ui::fvandel().setupUi(form); }, QStringLiteral(":/forms/layout/Plovex.data.json"))
+{
+}
 
 void Tfvandel::takeMembers()
 {

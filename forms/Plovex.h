@@ -2,8 +2,18 @@
 #include <string>
 #include <vector>
 
-#include "dbx/components.h"
 #include "platgui/form.h"
+
+namespace dbx {
+class TClientDataSet;
+class TDataSetProvider;
+class TDataSource;
+class TIntegerField;
+class TSQLConnection;
+class TSQLQuery;
+class TSQLTable;
+class TStringField;
+} // namespace dbx
 
 class QCheckBox;
 class QComboBox;

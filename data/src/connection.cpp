@@ -3,6 +3,7 @@
 #include "connection_impl.h"
 #include "plat/ansi.h"
 #include "dbx/client.h"
+#include "dbx/datasets.h"
 #include "plat/stop.h"
 #include "text.h"
 

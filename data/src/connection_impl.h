@@ -1,6 +1,10 @@
 #pragma once
 // The open connection and the statements run on it.
-#include "dbx/components.h"
+#include <string>
+#include <vector>
+
+#include "dbx/connection.h"
+#include "dbx/packet.h"
 #include "fbclient.h"
 
 namespace dbx {

@@ -4,7 +4,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "dbx/components.h"
+#include "dbx/connection.h"
+#include "dbx/datamodule.h"
+#include "dbx/datasets.h"
+#include "dbx/provider.h"
 
 namespace dbx {
 

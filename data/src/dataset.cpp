@@ -1,29 +1,11 @@
 // Data sets, persistent fields, the provider and the client data set.
 #include <algorithm>
 
-#include "dbx/components.h"
+#include "dbx/datasets.h"
+#include "dbx/provider.h"
 #include "text.h"
 
 namespace dbx {
-
-const char* FieldTypeName(TFieldType t)
-{
-    switch (t) {
-    case TFieldType::String: return "String";
-    case TFieldType::Smallint: return "Smallint";
-    case TFieldType::Integer: return "Integer";
-    case TFieldType::Largeint: return "Largeint";
-    case TFieldType::Float: return "Float";
-    case TFieldType::FMTBcd: return "FMTBcd";
-    case TFieldType::Date: return "Date";
-    case TFieldType::Time: return "Time";
-    case TFieldType::TimeStamp: return "TimeStamp";
-    case TFieldType::Blob: return "Blob";
-    case TFieldType::Memo: return "Memo";
-    case TFieldType::Unknown: break;
-    }
-    return "Unknown";
-}
 
 // ---- TDataSet
 

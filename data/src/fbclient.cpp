@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include "dbx/components.h"
+#include "dbx/component.h"
 #include "plat/stop.h"
 
 #ifdef _WIN32

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <limits>
 
-#include "dbx/components.h"
+#include "dbx/component.h"
+#include "dbx/packet.h"
 
 namespace dbx {
 
@@ -41,6 +42,25 @@ template <class T> void put(std::vector<unsigned char>& fixed, T v)
 }
 
 } // namespace
+
+const char* FieldTypeName(TFieldType t)
+{
+    switch (t) {
+    case TFieldType::String: return "String";
+    case TFieldType::Smallint: return "Smallint";
+    case TFieldType::Integer: return "Integer";
+    case TFieldType::Largeint: return "Largeint";
+    case TFieldType::Float: return "Float";
+    case TFieldType::FMTBcd: return "FMTBcd";
+    case TFieldType::Date: return "Date";
+    case TFieldType::Time: return "Time";
+    case TFieldType::TimeStamp: return "TimeStamp";
+    case TFieldType::Blob: return "Blob";
+    case TFieldType::Memo: return "Memo";
+    case TFieldType::Unknown: break;
+    }
+    return "Unknown";
+}
 
 void DataPacket::setColumns(std::vector<ColumnInfo> cols)
 {

@@ -1,6 +1,6 @@
 // The connection's parameter list: name=value lines found by name without
 // regard to case.
-#include "dbx/components.h"
+#include "dbx/connection.h"
 #include "text.h"
 
 namespace dbx {

@@ -1,5 +1,6 @@
 // SQL data sets: a query or a table read through the connection.
 #include "connection_impl.h"
+#include "dbx/datasets.h"
 
 namespace dbx {
 

@@ -1,6 +1,6 @@
 #include "platgui/dataset_model.h"
 
-#include "dbx/components.h"
+#include "dbx/datasets.h"
 #include "platgui/ansi.h"
 
 #include <QEvent>

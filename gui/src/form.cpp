@@ -1,27 +1,23 @@
 #include "platgui/form.h"
 
+#include "dbx/datasets.h"
 #include "plat/dialogs.h"
 #include "plat/stop.h"
 #include "platgui/controls.h"
 #include "platgui/dataset_model.h"
 
 #include <QAbstractButton>
-#include <QBuffer>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QLocale>
 #include <QMetaMethod>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QHash>
 #include <QTableView>
-#include <QDateEdit>
-#include <QUiLoader>
 #include <utility>
 
 namespace platgui {
@@ -39,48 +35,6 @@ QPointer<TForm>& mainForm()
     static QPointer<TForm> form;
     return form;
 }
-
-// A date picker is one stop of the tab order: Tab leaves it, as the arrow
-// keys, not Tab, move between its day, month and year. It shows the
-// system's short date form made numeric with the whole year, as Windows
-// does: a month name or a two-digit year would not do in so narrow a box.
-class DatePicker : public QDateEdit {
-public:
-    explicit DatePicker(QWidget* parent) : QDateEdit(parent)
-    {
-        setDisplayFormat(numericDateFormat(QLocale::system().dateFormat(QLocale::ShortFormat)));
-        // A ten-character date only just fits beside the drop-down button at
-        // the stored width; the edit field's own inner padding would cut off
-        // its last pixels, so give back half of it.
-        lineEdit()->setTextMargins(-1, 0, -1, 0);
-    }
-
-protected:
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
-};
-
-// Reads the layout into an existing window: the root of the file is the form itself.
-class Loader : public QUiLoader {
-public:
-    explicit Loader(QWidget* root) : root_(root) {}
-    QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override
-    {
-        if (!parent && root_) {
-            QWidget* root = std::exchange(root_, nullptr);
-            root->setObjectName(name);
-            return root;
-        }
-        if (className == QLatin1String("QDateEdit")) {
-            auto* picker = new DatePicker(parent);
-            picker->setObjectName(name);
-            return picker;
-        }
-        return QUiLoader::createWidget(className, parent, name);
-    }
-
-private:
-    QWidget* root_;
-};
 
 QByteArray readResource(const QString& path)
 {
@@ -138,37 +92,80 @@ TShiftState shiftState(Qt::KeyboardModifiers mods)
 // The stored layout names Windows font families ("MS Sans Serif", "Arial
 // Narrow"). Where the system lacks one, every size and style asked of it
 // would send the font database through fontconfig's whole fallback search
-// (a substitution does not help: the missing family is searched first), so
-// the text read is given the application's own font family in its place.
-// Reading the layout measures text already, hence before it is read.
-QByteArray withInstalledFamilies(QByteArray layout)
-{
-    static const QByteArray open = "<family>", close = "</family>";
-    const QByteArray standIn = QApplication::font().family().toUtf8();
-    // The installed families as listed, not asked one by one: asking has
-    // fontconfig resolve each name as an alias first.
-    const QStringList installed = QFontDatabase::families();
-    QHash<QByteArray, bool> missing;
-    for (qsizetype at = layout.indexOf(open); at >= 0; at = layout.indexOf(open, at + 1)) {
-        const qsizetype begin = at + open.size();
-        const qsizetype end = layout.indexOf(close, begin);
-        if (end < 0)
-            break;
-        const QByteArray family = layout.mid(begin, end - begin);
-        auto it = missing.find(family);
-        if (it == missing.end())
-            it = missing.insert(family, !family.isEmpty() && !family.contains('&')
-                                            && !installed.contains(QString::fromUtf8(family), Qt::CaseInsensitive));
-        if (*it)
-            layout.replace(begin, end - begin, standIn);
+// (a substitution does not help: the missing family is searched first). So
+// while the controls are built, each family that a control is given is
+// checked at once, before any text is measured, and one the system lacks is
+// replaced: by the face made to the same metrics where it is installed (text
+// laid out for Arial Narrow fits in Liberation Sans Narrow), else by the
+// application's own family.
+class InstalledFamilies : public QObject {
+public:
+    InstalledFamilies() : standIn_(QApplication::font().family())
+    {
+        qApp->installEventFilter(this);
     }
-    return layout;
-}
+    ~InstalledFamilies() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::FontChange && watched->isWidgetType())
+            fix(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    void fix(QWidget* w)
+    {
+        QFont font = w->font();
+        if (!(font.resolveMask() & (QFont::FamilyResolved | QFont::FamiliesResolved)))
+            return; // inherited: its owner's family is fixed already
+        QStringList families = font.families();
+        bool changed = false;
+        for (QString& family : families) {
+            const QString& installed = installedFace(family);
+            changed = changed || installed != family;
+            family = installed;
+        }
+        if (changed) {
+            font.setFamilies(families);
+            w->setFont(font);
+        }
+    }
+
+    const QString& installedFace(const QString& family)
+    {
+        auto it = faces_.find(family);
+        if (it != faces_.end())
+            return *it;
+        // The installed families as listed, not asked one by one: asking has
+        // fontconfig resolve each name as an alias first.
+        if (installed_.isEmpty())
+            installed_ = QFontDatabase::families();
+        auto isInstalled = [this](const QString& f) { return installed_.contains(f, Qt::CaseInsensitive); };
+        // The faces that fontconfig itself offers as metric-compatible aliases.
+        static const QHash<QString, QString> sameMetrics{
+            {QStringLiteral("arial"), QStringLiteral("Liberation Sans")},
+            {QStringLiteral("arial narrow"), QStringLiteral("Liberation Sans Narrow")},
+            {QStringLiteral("times new roman"), QStringLiteral("Liberation Serif")},
+            {QStringLiteral("courier new"), QStringLiteral("Liberation Mono")},
+        };
+        QString face = family;
+        if (!family.isEmpty() && !isInstalled(family)) {
+            const QString alike = sameMetrics.value(family.toLower());
+            face = !alike.isEmpty() && isInstalled(alike) ? alike : standIn_;
+        }
+        return *faces_.insert(family, face);
+    }
+
+    const QString standIn_;
+    QStringList installed_;
+    QHash<QString, QString> faces_;
+};
 
 } // namespace
 
-TForm::TForm(QString uiResource, QString dataResource)
-    : uiResource_(std::move(uiResource)), dataResource_(std::move(dataResource))
+TForm::TForm(SetupUi setupUi, QString dataResource)
+    : setupUi_(std::move(setupUi)), dataResource_(std::move(dataResource))
 {
 }
 
@@ -213,25 +210,18 @@ void TForm::readLayout()
         const QByteArray text = readResource(dataResource_);
         data_->load(text.toStdString());
     }
-    QByteArray layout = withInstalledFamilies(readResource(uiResource_));
-    QBuffer file(&layout);
-    file.open(QIODevice::ReadOnly);
-    // Nothing read here needs a plugin: the layout uses Qt's own widgets only
-    // and its pictures are of formats that Qt reads itself. Yet the loader's
-    // constructor loads every Qt Designer plugin on the library paths (the Qt
-    // Quick one maps Quick, QML and Network), and a picture read without its
-    // format named has every image format plugin loaded and asked first. So
-    // both happen while there are no library paths.
+    // The Fusion style draws group box frames from a picture that it reads
+    // without naming its format, which has every image format plugin loaded
+    // and asked first; read now, while there are no library paths, the style
+    // finds it in the pixmap cache.
     const QStringList libraryPaths = QCoreApplication::libraryPaths();
     QCoreApplication::setLibraryPaths({});
-    Loader loader(this);
-    // The Fusion style draws group box frames from a picture that it reads
-    // so; read now, the style finds it in the pixmap cache.
     QPixmap().load(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"));
     QCoreApplication::setLibraryPaths(libraryPaths);
-    if (loader.load(&file) != this)
-        throw plat::Exception("Cannot read the layout " + uiResource_.toStdString() + ": "
-                              + loader.errorString().toStdString());
+    {
+        InstalledFamilies families;
+        setupUi_(this);
+    }
     const QString icon = property("Icon").toString();
     if (!icon.isEmpty())
         setWindowIcon(pictureIcon(icon));

@@ -1,7 +1,10 @@
 #include "plat/appdir.h"
 #include "plat/exception.h"
 #include "plat/registry.h"
-#include "testutil.h"
+#include "boxes.h"
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,45 +17,45 @@ namespace {
 // 2 GiB or more does not fit the signed 32-bit size: the error comes before any read.
 TEST(ConnectionFilePosix, SizeBeyond32BitsIsRangeError)
 {
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     const std::string path = dir.write("conexion.cfg", "");
     for (const off_t size : {off_t(0x80000000LL), off_t(0x100000003LL)}) {
         ASSERT_EQ(::truncate(path.c_str(), size), 0); // sparse: no disk space taken
-        EXPECT_THROW(plat::readConnectionFile(dir.text() + "\\conexion.cfg"), plat::ERangeError) << size;
+        EXPECT_THROW(plat::readConnectionFile(dir.path() + "\\conexion.cfg"), plat::ERangeError) << size;
     }
 }
 
 // The window joins the directory from the registry with "\conexion.cfg".
 TEST(ConnectionFilePosix, DirectoryFromRegistryJoinedWithBackslash)
 {
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     dir.write("conexion.cfg", "srv:/datos/x.fdb\r\n");
     std::string escaped;
-    for (char c : dir.text())
+    for (char c : dir.path())
         escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
     const std::string hive = dir.write("registry.reg",
         "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvik\\CorvaneERP2026]\n"
         "\"Directorio\"=\"" + escaped + "\"\n");
     ::setenv(plat::kRegistryFileVariable, hive.c_str(), 1);
-    testutil::DialogRecorder dialogs;
+    testsupport::BoxRecorder dialogs;
     const std::string text = plat::readConnectionFile(plat::readApplicationDirectory() + "\\conexion.cfg");
     ::unsetenv(plat::kRegistryFileVariable);
     EXPECT_EQ(text, "srv:/datos/x.fdb");
-    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(dialogs.messages().empty());
 }
 
 // The count of two is of characters: under a multibyte locale a character of
 // two bytes leaves one more character at the end.
 TEST(ConnectionFilePosix, CountsCharactersOfTheLocale)
 {
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     dir.write("conexion.cfg", "a\xC3\xB1\r\n");      // "añ" CR LF: 5 bytes, 4 characters
     dir.write("dos.cfg", "\xC3\xB1\xC3\xB1\r\n");  // two of them: nothing is cut
     const std::string before = std::setlocale(LC_CTYPE, nullptr);
-    EXPECT_EQ(plat::readConnectionFile(dir.text() + "\\conexion.cfg"), "a\xC3\xB1");
+    EXPECT_EQ(plat::readConnectionFile(dir.path() + "\\conexion.cfg"), "a\xC3\xB1");
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
-    EXPECT_EQ(plat::readConnectionFile(dir.text() + "\\conexion.cfg"), "a\xC3\xB1\r");
-    EXPECT_EQ(plat::readConnectionFile(dir.text() + "\\dos.cfg"), "\xC3\xB1\xC3\xB1\r\n");
+    EXPECT_EQ(plat::readConnectionFile(dir.path() + "\\conexion.cfg"), "a\xC3\xB1\r");
+    EXPECT_EQ(plat::readConnectionFile(dir.path() + "\\dos.cfg"), "\xC3\xB1\xC3\xB1\r\n");
     std::setlocale(LC_CTYPE, before.c_str());
 }
 

@@ -1,6 +1,9 @@
 #include "plat/appdir.h"
 #include "plat/exception.h"
-#include "testutil.h"
+#include "boxes.h"
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -33,11 +36,11 @@ class ConnectionTable : public ::testing::TestWithParam<ConnectionCase> {};
 
 TEST_P(ConnectionTable, TextLessLastTwoCharacters)
 {
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     dir.write("conexion.cfg", GetParam().bytes);
-    testutil::DialogRecorder dialogs;
-    EXPECT_EQ(plat::readConnectionFile(dir.text() + "\\conexion.cfg"), GetParam().expected);
-    EXPECT_TRUE(dialogs.messages.empty());
+    testsupport::BoxRecorder dialogs;
+    EXPECT_EQ(plat::readConnectionFile(dir.path() + "\\conexion.cfg"), GetParam().expected);
+    EXPECT_TRUE(dialogs.messages().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, ConnectionTable, ::testing::ValuesIn(kCases),
@@ -45,11 +48,11 @@ INSTANTIATE_TEST_SUITE_P(Bytes, ConnectionTable, ::testing::ValuesIn(kCases),
 
 TEST(ConnectionFile, MissingFileShowsMessageEachTime)
 {
-    testutil::TempDir dir;
-    testutil::DialogRecorder dialogs;
-    EXPECT_EQ(plat::readConnectionFile(dir.text() + "\\conexion.cfg"), "");
-    EXPECT_EQ(plat::readConnectionFile(dir.text()), ""); // a folder is no file
-    EXPECT_EQ(dialogs.messages, (std::vector<std::string>{kNoFile, kNoFile}));
+    testsupport::TempDir dir;
+    testsupport::BoxRecorder dialogs;
+    EXPECT_EQ(plat::readConnectionFile(dir.path() + "\\conexion.cfg"), "");
+    EXPECT_EQ(plat::readConnectionFile(dir.path()), ""); // a folder is no file
+    EXPECT_EQ(dialogs.messages(), (std::vector<std::string>{kNoFile, kNoFile}));
 }
 
 } // namespace

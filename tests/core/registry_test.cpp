@@ -1,8 +1,11 @@
 #include "plat/appdir.h"
 #include "plat/exception.h"
 #include "plat/registry.h"
+#include "boxes.h"
 #include "registry_cases.h"
-#include "testutil.h"
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,10 +22,10 @@ public:
         ::setenv(plat::kRegistryFileVariable, path_.c_str(), 1);
     }
     ~HiveFile() { ::unsetenv(plat::kRegistryFileVariable); }
-    const testutil::TempDir& dir() const { return dir_; }
+    const testsupport::TempDir& dir() const { return dir_; }
 
 private:
-    testutil::TempDir dir_;
+    testsupport::TempDir dir_;
     std::string path_;
 };
 
@@ -34,14 +37,14 @@ struct Outcome {
 
 Outcome readDirectory()
 {
-    testutil::DialogRecorder dialogs;
+    testsupport::BoxRecorder dialogs;
     Outcome out;
     try {
         out.directory = plat::readApplicationDirectory();
     } catch (const plat::ERegistryException& e) {
         out.error = e.what();
     }
-    out.messages = dialogs.messages;
+    out.messages = dialogs.messages();
     return out;
 }
 
@@ -66,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegistryTable, ::testing::ValuesIn(regcases::kCa
 
 TEST(RegistryHive, MissingFileIsAMissingKey)
 {
-    testutil::TempDir dir;
-    ::setenv(plat::kRegistryFileVariable, (dir.path() / "none.reg").c_str(), 1);
+    testsupport::TempDir dir;
+    ::setenv(plat::kRegistryFileVariable, dir.file("none.reg").c_str(), 1);
     const Outcome out = readDirectory();
     ::unsetenv(plat::kRegistryFileVariable);
     EXPECT_EQ(out.directory, "");
@@ -154,7 +157,7 @@ TEST(RegistryHive, MalformedFileIsAMissingKey)
 // the C++ library reaches the user, and a huge file is never read into memory.
 TEST(RegistryHive, UnreadableOrOversizedFileIsAMissingKey)
 {
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     const std::string good = regcases::regFile(regcases::kCases[2]);
     // A valid export padded with a comment line to exactly `size` bytes.
     auto padded = [&](std::size_t size) {
@@ -174,7 +177,7 @@ TEST(RegistryHive, UnreadableOrOversizedFileIsAMissingKey)
         {"a valid file of exactly the limit", atLimit, "C:\\Corvane"},
         {"one byte over the limit", overLimit, ""},
         {"a file of 1 GiB", huge, ""},
-        {"a directory", dir.text(), ""},
+        {"a directory", dir.path(), ""},
         {"a file whose read fails", "/proc/self/mem", ""},
     };
     for (const Case& c : cases) {

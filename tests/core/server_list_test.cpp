@@ -1,6 +1,8 @@
 #include "plat/exception.h"
 #include "plat/serverlist.h"
-#include "testutil.h"
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
 
 #include <optional>
 
@@ -49,18 +51,18 @@ class ServerListTable : public ::testing::TestWithParam<ServerListCase> {};
 TEST_P(ServerListTable, ReadsFileAsTable)
 {
     const auto& c = GetParam();
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     dir.write("SERVIDORES.cfg", c.bytes);
     std::vector<std::string> entries;
     if (c.rangeError) {
         try {
-            plat::readServerList(dir.text() + "\\SERVIDORES.cfg", entries);
+            plat::readServerList(dir.path() + "\\SERVIDORES.cfg", entries);
             FAIL() << "no range check error";
         } catch (const plat::ERangeError& e) {
             EXPECT_STREQ(e.what(), "Range check error");
         }
     } else {
-        plat::readServerList(dir.text() + "\\SERVIDORES.cfg", entries);
+        plat::readServerList(dir.path() + "\\SERVIDORES.cfg", entries);
     }
     EXPECT_EQ(entries, c.entries);
 }
@@ -89,11 +91,11 @@ INSTANTIATE_TEST_SUITE_P(Bytes, ServerListTable, ::testing::ValuesIn(kCases),
 
 TEST(ServerList, MissingFileOrFolderGivesNothing)
 {
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     std::vector<std::string> entries;
-    plat::readServerList(dir.text() + "\\SERVIDORES.cfg", entries);
+    plat::readServerList(dir.path() + "\\SERVIDORES.cfg", entries);
     EXPECT_TRUE(entries.empty());
-    plat::readServerList(dir.text(), entries); // a folder is no file
+    plat::readServerList(dir.path(), entries); // a folder is no file
     EXPECT_TRUE(entries.empty());
 }
 

@@ -3,8 +3,9 @@
 // columns.
 #include <gtest/gtest.h>
 
-#include "dbx/components.h"
-#include "fixture.h"
+#include "company.h"
+#include "dbx/datasets.h"
+#include "dbx/packet.h"
 
 using namespace dbx;
 
@@ -97,8 +98,8 @@ TEST(Decoders, EveryColumnTypeReadsBackExactlyAndAsNull)
         values += ", cast(" + std::string(c.literal) + " as " + c.type + ") as C" + std::to_string(i);
         nulls += ", cast(null as " + std::string(c.type) + ")";
     }
-    dbxtest::TempDatabase db{DBX_SCHEMA};
-    auto dm = dbxtest::layoutOn(db.path());
+    testsupport::TempCompany db;
+    auto dm = testsupport::layoutOn(db.path());
     auto* q = dm->find<TSQLQuery>("SQLQuery1");
     q->SQL = values + " from rdb$database union all " + nulls + " from rdb$database order by 1";
     DataPacket p = q->ReadAll();

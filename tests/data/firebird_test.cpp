@@ -4,7 +4,7 @@
 #include <map>
 
 #include "dbx/components.h"
-#include "fixture.h"
+#include "company.h"
 
 using namespace dbx;
 
@@ -23,15 +23,15 @@ std::string openError(TDataSet* ds)
 
 class Firebird : public testing::Test {
 protected:
-    dbxtest::TempDatabase db{DBX_SCHEMA};
-    std::unique_ptr<DataModule> dm = dbxtest::layoutOn(db.path());
+    testsupport::TempCompany db{testsupport::TempCompany::Embedded, DBX_PROCEDURES};
+    std::unique_ptr<DataModule> dm = testsupport::layoutOn(db.path());
     TSQLConnection* conn = dm->find<TSQLConnection>("Corvane");
     TClientDataSet* crep = dm->find<TClientDataSet>("CRepArticulos");
 
     // A number read through a connection of its own.
     static std::int64_t scalar(const std::string& database, const std::string& sql)
     {
-        auto other = dbxtest::layoutOn(database);
+        auto other = testsupport::layoutOn(database);
         auto* q = other->find<TSQLQuery>("SQLQuery1");
         q->SQL = sql;
         DataPacket p = q->ReadAll();
@@ -140,7 +140,7 @@ TEST_F(Firebird, DriverAndClientLibraryNamesAreChecked)
                           Case{&TSQLConnection::LibraryName, "dbxfb.dll", "Unable to Load dbxfb.dll"},
                           Case{&TSQLConnection::GetDriverFunc, "getSQLDriverFIREBIRD",
                                "Unable to Find Procedure getSQLDriverFIREBIRD"}}) {
-        auto fresh = dbxtest::layoutOn(db.path());
+        auto fresh = testsupport::layoutOn(db.path());
         auto* cn = fresh->find<TSQLConnection>("Corvane");
         cn->*c.setting = c.value;
         auto* cds = fresh->find<TClientDataSet>("CPuntos");
@@ -153,7 +153,7 @@ TEST_F(Firebird, DriverAndClientLibraryNamesAreChecked)
             EXPECT_STREQ(e.what(), c.text);
         }
     }
-    auto fresh = dbxtest::layoutOn(db.path());
+    auto fresh = testsupport::layoutOn(db.path());
     fresh->find<TSQLConnection>("Corvane")->LibraryName = "DBEXPINT.DLL";
     EXPECT_NO_THROW(fresh->find<TClientDataSet>("CPuntos")->Open());
 }
@@ -191,7 +191,7 @@ TEST_F(Firebird, ClosingTheConnectionKeepsClientRowsAndReopensWithCurrentParams)
     EXPECT_EQ(crep->RecordCount(), 3);
 
     // A fresh database holding unposted receipts, reached by the next open.
-    dbxtest::TempDatabase second{DBX_SCHEMA};
+    testsupport::TempCompany second{testsupport::TempCompany::Embedded, DBX_PROCEDURES};
     conn->SetParam("Database", second.path());
     crep->Close();
     crep->Open();
@@ -210,7 +210,7 @@ TEST_F(Firebird, ImplicitTransactionFollowsTheParams)
     for (const Case& c : {Case{{}, 2, -1},
                           Case{{{"Interbase TransIsolation", "RepeatableRead"}, {"WaitOnLocks", "False"}}, 1, 0},
                           Case{{{"Interbase TransIsolation", "DirtyRead"}, {"WaitOnLocks", " true"}}, 2, -1}}) {
-        auto fresh = dbxtest::layoutOn(db.path());
+        auto fresh = testsupport::layoutOn(db.path());
         auto* cn = fresh->find<TSQLConnection>("Corvane");
         for (auto& [k, v] : c.set)
             cn->SetParam(k, v);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dbx/components.h"
-#include "fixture.h"
+#include "process.h"
 
 using namespace dbx;
 
@@ -34,7 +34,7 @@ void expectFields(const DataModule& dm, const char* dataSet, const std::vector<F
 TEST(Layout, StoredComponentsSettingsAndReferences)
 {
     DataModule dm;
-    dm.load(dbxtest::readFile(DBX_LAYOUT));
+    dm.load(testsupport::readFile(DBX_LAYOUT));
 
     auto* conn = dm.find<TSQLConnection>("Corvane");
     EXPECT_EQ(conn->ConnectionName, "Corvane");

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "dbx/components.h"
+#include "dbx/packet.h"
+#include "plat/exception.h"
 
 using dbx::DataPacket;
 using dbx::TFieldType;

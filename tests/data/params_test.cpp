@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dbx/components.h"
+#include "dbx/connection.h"
 
 using namespace dbx;
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "company.h"
+#include "process.h"
 
 int main(int argc, char** argv)
 {
@@ -18,10 +19,10 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        dbtest::Login login{argv[1], argv[2], {}};
+        testsupport::Login login{argv[1], argv[2], {}};
         std::getline(std::cin, login.password);
         const bool niif = std::string(argv[3]) == "NIIF";
-        dbtest::Session s(login);
+        testsupport::Session s(login);
         s.connection().Open();
         std::cout << "ready" << std::endl;
         std::string go;

@@ -6,34 +6,28 @@
 
 #include "company.h"
 
-using namespace dbtest;
+using namespace testsupport;
 
 namespace {
 
 const char* const kDay = "2024/03/07";
 
-int rows(Session& s, const std::string& fromWhere)
-{
-    return s.count("select cast(count(*) as integer) as N from " + fromWhere);
-}
-
 // Ordinary and NIIF vouchers, and their receipts.
 int vouchers(Session& s, char book)
 {
-    return rows(s, std::string("COMPROBANTE where LIBRO = '") + book + "'");
+    return s.rows(std::string("COMPROBANTE where LIBRO = '") + book + "'");
 }
 
 class Posting : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        login.database = dir.path() + "/corvane.fdb";
-        makeCompany(login, 30, "2024-03-07");
+        makeCompany(login, 30, "2024-03-07", true);
         makeCompany(login, 6, "2024-03-08", true);
     }
 
-    TempDir dir;
-    Login login;
+    TempCompany company;
+    const Login login = company.login();
 };
 
 TEST_F(Posting, PostsCommitsAndASecondRunFindsNothing)
@@ -49,11 +43,11 @@ TEST_F(Posting, PostsCommitsAndASecondRunFindsNothing)
         ASSERT_TRUE(r.idc.has_value());
         receipts.insert(r.id);
         ids.insert(*r.idc);
-        EXPECT_EQ(rows(other, "RECIBO_CAJA where RECI_ID = " + std::to_string(r.id) + " and RECI_PREF = '" + r.pref +
+        EXPECT_EQ(other.rows("RECIBO_CAJA where RECI_ID = " + std::to_string(r.id) + " and RECI_PREF = '" + r.pref +
                                   "' and RECI_NUM = '" + r.numero + "' and FACT_ID = " + std::to_string(r.idi) +
                                   " and RECI_FEC = DATE '2024-03-07'"),
                   1);
-        EXPECT_EQ(rows(other, "COMPROBANTE where LIBRO = 'O' and COMP_ID = " + std::to_string(*r.idc) +
+        EXPECT_EQ(other.rows("COMPROBANTE where LIBRO = 'O' and COMP_ID = " + std::to_string(*r.idc) +
                                   " and RECI_ID = " + std::to_string(r.id)),
                   1);
     }
@@ -61,7 +55,7 @@ TEST_F(Posting, PostsCommitsAndASecondRunFindsNothing)
     EXPECT_EQ(ids.size(), 30u);
     EXPECT_EQ(vouchers(other, 'O'), 30);
     EXPECT_EQ(vouchers(other, 'N'), 0);
-    EXPECT_EQ(rows(other, "COMPROBANTE where COMP_FEC <> DATE '2024-03-07'"), 0);
+    EXPECT_EQ(other.rows("COMPROBANTE where COMP_FEC <> DATE '2024-03-07'"), 0);
 
     EXPECT_TRUE(clerk.post(kDay, false).empty());
     EXPECT_TRUE(other.post(kDay, false).empty());
@@ -96,7 +90,7 @@ TEST_F(Posting, EveryVoucherBalancesAndCarriesItsReceiptToTheBookAccounts)
     ASSERT_EQ(clerk.select("select * from recibos_sin_contabilidad('2024/03/07', '2024/03/08', '')").size(), 36u);
     ASSERT_EQ(clerk.select("select * from recibos_sin_contabilidad_niif('2024/03/07', '2024/03/08', '')").size(), 36u);
 
-    EXPECT_EQ(rows(clerk, "COMPROBANTE c join RECIBO_CAJA r on r.RECI_ID = c.RECI_ID "
+    EXPECT_EQ(clerk.rows("COMPROBANTE c join RECIBO_CAJA r on r.RECI_ID = c.RECI_ID "
                           "where (select sum(d.DEBITO) from COMPROBANTE_DET d where d.COMP_ID = c.COMP_ID) "
                           "is distinct from r.RECI_VALOR "
                           "or (select sum(d.CREDITO) from COMPROBANTE_DET d where d.COMP_ID = c.COMP_ID) "
@@ -105,14 +99,14 @@ TEST_F(Posting, EveryVoucherBalancesAndCarriesItsReceiptToTheBookAccounts)
               0);
     // The cash account of the point of sale in that book is debited, its
     // customers' account credited.
-    EXPECT_EQ(rows(clerk, "COMPROBANTE_DET d join COMPROBANTE c on c.COMP_ID = d.COMP_ID "
+    EXPECT_EQ(clerk.rows("COMPROBANTE_DET d join COMPROBANTE c on c.COMP_ID = d.COMP_ID "
                           "join RECIBO_CAJA r on r.RECI_ID = c.RECI_ID "
                           "join PUNTO_VENTA_CUENTA a on a.PTVT_ID = r.PTVT_ID and a.LIBRO = c.LIBRO "
                           "where (d.DEBITO > 0 and d.CUENTA <> a.CTA_CAJA) "
                           "or (d.CREDITO > 0 and d.CUENTA <> a.CTA_CLIENTES) "
                           "or d.DEBITO + d.CREDITO = 0"),
               0);
-    EXPECT_EQ(rows(clerk, "COMPROBANTE_DET"), 4 * 36);
+    EXPECT_EQ(clerk.rows("COMPROBANTE_DET"), 4 * 36);
     const int receipts = clerk.count("select cast(sum(RECI_VALOR) * 100 as integer) as N from RECIBO_CAJA");
     for (const char* book : {"O", "N"}) {
         const std::string lines = std::string("from COMPROBANTE_DET d join COMPROBANTE c on c.COMP_ID = d.COMP_ID "
@@ -156,8 +150,8 @@ TEST_F(Posting, APointOfSaleWithoutAccountsStopsTheWholeRunAndNamesItself)
                 << e.what();
         }
         // Not even the points of sale that have their accounts were posted.
-        EXPECT_EQ(rows(clerk, "COMPROBANTE"), 0);
-        EXPECT_EQ(rows(clerk, "COMPROBANTE_DET"), 0);
+        EXPECT_EQ(clerk.rows("COMPROBANTE"), 0);
+        EXPECT_EQ(clerk.rows("COMPROBANTE_DET"), 0);
     }
     // A run whose receipts all have their accounts is not held up by others.
     EXPECT_EQ(clerk.select("select * from recibos_sin_contabilidad_niif('2024/03/07', '2024/03/07', 'CP01')").size(), 10u);
@@ -205,8 +199,8 @@ TEST_F(Posting, AnErrorUndoesTheWholeRun)
     } catch (const dbx::EDatabaseError& e) {
         EXPECT_NE(std::string(e.what()).find("violation of PRIMARY or UNIQUE KEY constraint"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(rows(clerk, "COMPROBANTE where RECI_ID is not null"), 0);
-    EXPECT_EQ(rows(clerk, "COMPROBANTE_DET"), 0);
+    EXPECT_EQ(clerk.rows("COMPROBANTE where RECI_ID is not null"), 0);
+    EXPECT_EQ(clerk.rows("COMPROBANTE_DET"), 0);
 
     EXPECT_EQ(clerk.post(kDay, false).size(), 30u);
     EXPECT_EQ(vouchers(clerk, 'O'), 31);

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -15,59 +14,13 @@
 #include <thread>
 
 #include "company.h"
+#include "process.h"
 
-using namespace dbtest;
+using namespace testsupport;
 
 namespace {
 
 const char* const kDay = "2024/03/07";
-
-struct Server {
-    std::string host; // 127.0.0.1/port
-    std::string data; // its folder for databases
-    std::string password;
-
-    Login at(const std::string& name) const
-    {
-        return {host + ":" + data + "/" + name + ".fdb", "SYSDBA", password};
-    }
-};
-
-std::map<std::string, std::string> readEnvFile(const std::string& path)
-{
-    std::ifstream in(path);
-    if (!in)
-        throw std::runtime_error("cannot read " + path + ": is the loopback server started?");
-    std::map<std::string, std::string> vars;
-    for (std::string line; std::getline(in, line);)
-        if (auto eq = line.find('='); eq != std::string::npos)
-            vars[line.substr(0, eq)] = line.substr(eq + 1);
-    return vars;
-}
-
-const Server& server()
-{
-    static const Server s = [] {
-        const char* state = std::getenv("FBSRV_STATE");
-        if (!state)
-            throw std::runtime_error("FBSRV_STATE is not set: run these tests through ctest");
-        auto vars = readEnvFile(std::string(state) + "/server.env");
-        Server srv;
-        srv.host = "127.0.0.1/" + vars.at("FBSRV_PORT");
-        srv.data = vars.at("FBSRV_DATA");
-        std::ifstream pw(std::string(state) + "/sysdba.password");
-        std::getline(pw, srv.password);
-        if (srv.password.empty())
-            throw std::runtime_error("no SYSDBA password in " + std::string(state));
-        return srv;
-    }();
-    return s;
-}
-
-int rows(Session& s, const std::string& fromWhere)
-{
-    return s.count("select cast(count(*) as integer) as N from " + fromWhere);
-}
 
 std::string randomPassword()
 {
@@ -123,8 +76,9 @@ Posted finish(Child& c)
 
 TEST(LoopbackServer, AWrongPasswordGivesTheServersText)
 {
-    Login l = server().at("wrongpw");
-    makeCompany(l, 1, "2024-03-07");
+    TempCompany company{TempCompany::OnLoopbackServer};
+    Login l = company.login();
+    makeCompany(l, 1, "2024-03-07", true);
     l.password = "x" + l.password;
     Session s(l);
     try {
@@ -142,8 +96,9 @@ TEST(LoopbackServer, AWrongPasswordGivesTheServersText)
 TEST(LoopbackServer, ClerksPostingTheSameDateAtOncePostEachReceiptOnce)
 {
     const int receipts = 20000;
-    Login l = server().at("atonce");
-    makeCompany(l, receipts, "2024-03-07");
+    TempCompany company{TempCompany::OnLoopbackServer};
+    Login l = company.login();
+    makeCompany(l, receipts, "2024-03-07", true);
 
     // Two clerks on each book, all told to go at the same moment.
     std::vector<std::pair<bool, std::unique_ptr<Child>>> posters;
@@ -167,7 +122,7 @@ TEST(LoopbackServer, ClerksPostingTheSameDateAtOncePostEachReceiptOnce)
         EXPECT_EQ(ids.size(), static_cast<std::size_t>(receipts));
         EXPECT_EQ(std::set<int>(ids.begin(), ids.end()).size(), static_cast<std::size_t>(receipts));
         const std::string book = niif ? "'N'" : "'O'";
-        EXPECT_EQ(rows(check, "COMPROBANTE where LIBRO = " + book), receipts);
+        EXPECT_EQ(check.rows("COMPROBANTE where LIBRO = " + book), receipts);
         EXPECT_EQ(check.count("select cast(count(distinct RECI_ID) as integer) as N from COMPROBANTE where LIBRO = " + book),
                   receipts);
         EXPECT_TRUE(check.post(kDay, niif).empty());
@@ -177,8 +132,9 @@ TEST(LoopbackServer, ClerksPostingTheSameDateAtOncePostEachReceiptOnce)
 TEST(LoopbackServer, AClerkKilledHalfWayLeavesNothingAndTheNextRunPostsAll)
 {
     const int receipts = 100000;
-    Login l = server().at("killed");
-    makeCompany(l, receipts, "2024-03-07");
+    TempCompany company{TempCompany::OnLoopbackServer};
+    Login l = company.login();
+    makeCompany(l, receipts, "2024-03-07", true);
     Session watch(l);
 
     auto poster = startPoster(l, false);
@@ -198,8 +154,8 @@ TEST(LoopbackServer, AClerkKilledHalfWayLeavesNothingAndTheNextRunPostsAll)
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the posting ended before the kill: " << out;
     EXPECT_LT(inserts, 3 * receipts);
 
-    EXPECT_EQ(rows(watch, "COMPROBANTE"), 0);
-    EXPECT_EQ(rows(watch, "COMPROBANTE_DET"), 0);
+    EXPECT_EQ(watch.rows("COMPROBANTE"), 0);
+    EXPECT_EQ(watch.rows("COMPROBANTE_DET"), 0);
 
     Session clerk(l);
     auto posted = clerk.post(kDay, false);
@@ -211,21 +167,22 @@ TEST(LoopbackServer, AClerkKilledHalfWayLeavesNothingAndTheNextRunPostsAll)
             FAIL() << r.id << ": " << r.estado;
     }
     EXPECT_EQ(ids.size(), static_cast<std::size_t>(receipts));
-    EXPECT_EQ(rows(watch, "COMPROBANTE where LIBRO = 'O'"), receipts);
-    EXPECT_EQ(rows(watch, "COMPROBANTE_DET"), 2 * receipts);
+    EXPECT_EQ(watch.rows("COMPROBANTE where LIBRO = 'O'"), receipts);
+    EXPECT_EQ(watch.rows("COMPROBANTE_DET"), 2 * receipts);
     EXPECT_TRUE(clerk.post(kDay, false).empty());
 }
 
 TEST(LoopbackServer, AClerkWithTheRolePostsAndReachesNothingElse)
 {
-    Login l = server().at("clerk");
-    makeCompany(l, 50, "2024-03-07");
+    TempCompany company{TempCompany::OnLoopbackServer};
+    Login l = company.login();
+    makeCompany(l, 50, "2024-03-07", true);
     const std::string pw = randomPassword();
     runSql(l, "CREATE OR ALTER USER CAJERO PASSWORD '" + pw + "' USING PLUGIN Srp;\nCOMMIT;\nGRANT RoleName TO CAJERO;");
     const Login clerkLogin{l.database, "CAJERO", pw};
 
     Session clerk(clerkLogin);
-    EXPECT_EQ(rows(clerk, "PUNTO_VENTA"), 3);
+    EXPECT_EQ(clerk.rows("PUNTO_VENTA"), 3);
     for (bool niif : {false, true}) {
         auto posted = clerk.post(kDay, niif);
         ASSERT_EQ(posted.size(), 50u);
@@ -233,7 +190,7 @@ TEST(LoopbackServer, AClerkWithTheRolePostsAndReachesNothingElse)
             EXPECT_EQ(r.estado, "CONTABILIZADO");
     }
     try {
-        rows(clerk, "COMPROBANTE");
+        clerk.rows("COMPROBANTE");
         ADD_FAILURE() << "the clerk read the vouchers directly";
     } catch (const dbx::EDatabaseError& e) {
         EXPECT_NE(std::string(e.what()).find("no permission for SELECT access to TABLE COMPROBANTE"), std::string::npos)

@@ -10,11 +10,12 @@
 #include "plat/cmdline.h"
 #include "plat/dialogs.h"
 #include "platgui/application.h"
+#include "shown.h"
 
 class DatePickerTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
-    QStringList shown_;
+    testsupport::ShownBoxes shown_;
 
 private slots:
     void initTestCase()
@@ -27,7 +28,6 @@ private slots:
         qputenv("POS_REGISTRY_FILE", dir_.filePath("registry.reg").toUtf8());
         const char* const args[] = {"Pendrill"};
         plat::setProgramArguments(1, args);
-        plat::setDialogHook([this](plat::DialogKind, const std::string& text) { shown_ << QString::fromStdString(text); });
     }
 
     void showsTheWholeNumericDate_data()
@@ -47,7 +47,7 @@ private slots:
         w.create();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY2(shown_.isEmpty(), qPrintable(shown_.join(" | ")));
+        QVERIFY2(shown_.isEmpty(), qPrintable(shown_.texts()));
         QDateEdit* picker = w.EFecIni;
         auto* edit = picker->findChild<QLineEdit*>();
         QVERIFY(edit);

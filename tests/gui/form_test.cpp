@@ -18,6 +18,8 @@
 #include "platgui/application.h"
 #include "platgui/boxes.h"
 #include "platgui/form.h"
+#include "shown.h"
+#include "platgui/layout_file.h"
 
 namespace {
 
@@ -56,7 +58,7 @@ const char* const kLayout = R"(<?xml version="1.0" encoding="UTF-8"?>
 class Probe : public platgui::TForm {
     Q_OBJECT
 public:
-    explicit Probe(const QString& ui) : TForm(ui, {}) {}
+    explicit Probe(const QString& ui) : TForm(platgui::layoutFile(ui), {}) {}
 
     QStringList calls;
     QList<int> keys;
@@ -94,12 +96,6 @@ public:
     Q_INVOKABLE void Wrong(int) {}
 };
 
-struct Shown {
-    plat::DialogKind kind;
-    QString text;
-    bool formVisible;
-};
-
 class CountFocusIn : public QObject {
 public:
     int count = 0;
@@ -116,8 +112,8 @@ public:
 class FormTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
-    QList<Shown> shown_;
     Probe* current_ = nullptr;
+    testsupport::ShownBoxes shown_{[this] { return current_ && current_->isVisible(); }};
 
     QString layout(const QString& create = "Created", const QString& key = "Key", const QString& clickEvent = "OnClick",
                    const QString& click = "Fail")
@@ -146,10 +142,7 @@ class FormTest : public QObject {
 private slots:
     void init()
     {
-        shown_.clear();
-        plat::setDialogHook([this](plat::DialogKind kind, const std::string& text) {
-            shown_.push_back({kind, QString::fromStdString(text), current_ && current_->isVisible()});
-        });
+        shown_.restart();
     }
 
     void createRunsAfterLayoutAndItsErrorIsShownBeforeTheWindow()
@@ -162,7 +155,7 @@ private slots:
         QCOMPARE(shown_.size(), 1);
         QCOMPARE(shown_[0].kind, plat::DialogKind::Error);
         QCOMPARE(shown_[0].text, QString("Range check error."));
-        QVERIFY(!shown_[0].formVisible);
+        QVERIFY(!shown_[0].windowVisible);
         QVERIFY(p.findChild<QLineEdit*>("A"));
     }
 

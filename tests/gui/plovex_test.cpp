@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
+#include <QStyleOptionToolButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,25 +16,20 @@
 #include <QToolButton>
 
 #include "Plovex.h"
+#include "dbx/connection.h"
+#include "dbx/datasets.h"
 #include "plat/cmdline.h"
 #include "plat/datefmt.h"
 #include "plat/dialogs.h"
 #include "platgui/application.h"
 #include "platgui/controls.h"
 #include "posting.h"
-
-namespace {
-struct Shown {
-    plat::DialogKind kind;
-    QString text;
-    bool windowVisible;
-};
-} // namespace
+#include "shown.h"
 
 class PlovexTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
-    QList<Shown> shown_;
+    testsupport::ShownBoxes shown_{[this] { return w_ && w_->isVisible(); }};
     QStringList routines_;
     std::unique_ptr<Tfvandel> w_;
 
@@ -76,11 +72,8 @@ class PlovexTest : public QObject {
 private slots:
     void init()
     {
-        shown_.clear();
+        shown_.restart();
         routines_.clear();
-        plat::setDialogHook([this](plat::DialogKind kind, const std::string& text) {
-            shown_.push_back({kind, QString::fromStdString(text), w_ && w_->isVisible()});
-        });
         platgui::TForm::setRoutineHook([this](const QString& r) { routines_ << r; });
         const char* const args[] = {"Pendrill"};
         plat::setProgramArguments(1, args);
@@ -167,6 +160,26 @@ private slots:
         Tfvandel* w = shown();
         QCOMPARE(w->size(), QSize(358, 371));
         QCOMPARE(w->findChild<QWidget*>(name)->geometry(), geometry);
+    }
+
+    // The narrow captions are drawn whole in their stored widths: the layout's
+    // Arial Narrow must come out as a face of its metrics, not a wide one.
+    void narrowCaptionsFitTheirStoredWidths()
+    {
+        Tfvandel* w = shown();
+        QStyleOptionToolButton option;
+        option.initFrom(w->SpeedButton3);
+        const int frame = w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, w->SpeedButton3);
+        const QList<std::pair<QWidget*, QString>> captions{{w->SpeedButton3, w->SpeedButton3->text()},
+                                                           {w->SpeedButton2, w->SpeedButton2->text()},
+                                                           {w->Label11, w->Label11->text()}};
+        for (const auto& [control, text] : captions) {
+            const int room = control == w->Label11 ? w->Label11->contentsRect().width() : control->width() - 2 * frame;
+            const int needed = control->fontMetrics().horizontalAdvance(text);
+            QVERIFY2(needed <= room, qPrintable(QString("\"%1\" in %2 needs %3 pixels of %4 (Liberation Sans Narrow missing?)")
+                                                    .arg(text, control->font().family()).arg(needed).arg(room)));
+        }
+        QVERIFY(w->Label11->geometry().right() < w->Panel1->contentsRect().right() + 1);
     }
 
     void progressPanelLiesInFront()

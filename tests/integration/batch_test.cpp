@@ -6,8 +6,8 @@
 
 #include "site.h"
 
-using itest::Books;
-using itest::Site;
+using testsupport::Books;
+using testsupport::Site;
 
 class BatchTest : public QObject {
     Q_OBJECT

@@ -7,25 +7,18 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <optional>
-#include <pwd.h>
-#include <spawn.h>
-#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "process.h"
 #include "site.h"
 
-extern char** environ;
-
 using namespace std::chrono_literals;
-using itest::Books;
-using itest::Site;
+using testsupport::Books;
+using testsupport::Site;
+using testsupport::readFile;
 
 namespace {
 
@@ -33,89 +26,37 @@ using Clock = std::chrono::steady_clock;
 
 std::string iso(const QDate& d) { return d.toString(Qt::ISODate).toStdString(); }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The program started with arguments; its output goes to a file.
 class Pendrill {
 public:
     // unset: variables left out of the child's environment; set: NAME=value lines added.
     Pendrill(const std::vector<std::string>& args, const std::vector<std::string>& set,
              const std::vector<std::string>& unset = {})
-        : output_(dir_.path() + "/output")
+        : output_(dir_.file("output")), child_(argv(args), {set, unset, output_})
     {
-        std::vector<std::string> argv{PENDRILL_PATH};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<std::string> env;
-        auto nameOf = [](const std::string& line) { return line.substr(0, line.find('=')); };
-        for (char** e = environ; *e; ++e) {
-            const std::string line(*e);
-            bool drop = false;
-            for (const auto& name : unset)
-                drop = drop || nameOf(line) == name;
-            for (const auto& added : set)
-                drop = drop || nameOf(line) == nameOf(added);
-            if (!drop)
-                env.push_back(line);
-        }
-        env.insert(env.end(), set.begin(), set.end());
-
-        std::vector<char*> av, ev;
-        for (auto& a : argv)
-            av.push_back(a.data());
-        av.push_back(nullptr);
-        for (auto& e : env)
-            ev.push_back(e.data());
-        ev.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&fa, 1, 2);
-        const int rc = posix_spawn(&pid_, av[0], &fa, nullptr, av.data(), ev.data());
-        posix_spawn_file_actions_destroy(&fa);
-        if (rc != 0)
-            throw std::runtime_error("cannot start " + argv[0]);
     }
 
-    ~Pendrill()
-    {
-        if (running()) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    pid_t pid() const { return pid_; }
-    bool running() const { return !status_; }
+    pid_t pid() const { return child_.pid(); }
+    bool running() { return !child_.ended(); }
     std::string output() const { return readFile(output_); }
 
     // True once it has ended within that time; its wait status is then kept.
     bool waitFor(std::chrono::milliseconds limit)
     {
         const auto end = Clock::now() + limit;
-        while (running()) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                status_ = status;
-                break;
-            }
+        while (!child_.ended()) {
             if (Clock::now() >= end)
                 return false;
             std::this_thread::sleep_for(10ms);
         }
         return true;
     }
-    int status() const { return *status_; }
+    int status() const { return child_.status(); }
 
     // The arguments as other users read them in the process list.
     std::vector<std::string> processList() const
     {
-        const std::string raw = readFile("/proc/" + std::to_string(pid_) + "/cmdline");
+        const std::string raw = readFile("/proc/" + std::to_string(pid()) + "/cmdline");
         std::vector<std::string> args;
         std::string::size_type p = 0, nul;
         while ((nul = raw.find('\0', p)) != std::string::npos) {
@@ -130,7 +71,7 @@ public:
     {
         std::error_code ec;
         const auto file = std::filesystem::canonical(path, ec);
-        for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", ec)) {
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid()) + "/fd", ec)) {
             std::error_code lec;
             if (std::filesystem::read_symlink(fd.path(), lec) == file)
                 return true;
@@ -139,10 +80,16 @@ public:
     }
 
 private:
-    dbtest::TempDir dir_;
+    static std::vector<std::string> argv(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> all{PENDRILL_PATH};
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
+    }
+
+    testsupport::TempDir dir_;
     std::string output_;
-    pid_t pid_ = -1;
-    std::optional<int> status_;
+    testsupport::Child child_;
 };
 
 std::string describe(const Pendrill& p)
@@ -221,67 +168,23 @@ TEST(Stop, WithoutADisplayTheProgramSaysSoAndEndsWithStatusOne)
 
 // ---- on the loopback server
 
-struct Server {
-    std::string host; // 127.0.0.1/port
-    std::string data; // its folder for databases
-    std::string password;
-};
-
-const Server& server()
-{
-    static const Server s = [] {
-        const char* state = std::getenv("FBSRV_STATE");
-        if (!state)
-            throw std::runtime_error("FBSRV_STATE is not set: run these tests through ctest");
-        std::map<std::string, std::string> vars;
-        std::ifstream in(std::string(state) + "/server.env");
-        for (std::string line; std::getline(in, line);)
-            if (auto eq = line.find('='); eq != std::string::npos)
-                vars[line.substr(0, eq)] = line.substr(eq + 1);
-        if (!vars.count("FBSRV_PORT"))
-            throw std::runtime_error("no server.env in " + std::string(state) + ": is the loopback server started?");
-        Server srv{"127.0.0.1/" + vars.at("FBSRV_PORT"), vars.at("FBSRV_DATA"), {}};
-        std::ifstream pw(std::string(state) + "/sysdba.password");
-        std::getline(pw, srv.password);
-        if (srv.password.empty())
-            throw std::runtime_error("no SYSDBA password in " + std::string(state));
-        return srv;
-    }();
-    return s;
-}
-
 // A company on the server under <prefix>/datos/<company>/corvane.fdb, the
 // prefix being the server's, as the program's first argument gives it.
 struct ServerCompany {
-    std::string folder; // on the server's side
     std::string prefix;
-    dbtest::Login login;
+    testsupport::Login login;
 
     ServerCompany(const std::string& name, int receiptsToday)
     {
-        const Server& s = server();
-        folder = s.data + "/" + name + "-" + std::to_string(getpid()); // one server may serve several runs
-        const std::string dir = folder + "/datos/01";
-        std::filesystem::create_directories(dir);
-        if (geteuid() == 0) {
-            // The server runs as the firebird user and makes the file itself.
-            if (passwd* fb = getpwnam("firebird"))
-                for (std::string d = dir; d.size() > s.data.size(); d = std::filesystem::path(d).parent_path())
-                    if (chown(d.c_str(), fb->pw_uid, fb->pw_gid) != 0)
-                        throw std::runtime_error("cannot hand " + d + " to the server");
-        }
-        prefix = s.host + ":" + folder;
-        login = {prefix + "/datos/01/corvane.fdb", "SYSDBA", s.password};
-        dbtest::makeCompany(login, receiptsToday, iso(Site::today()));
+        const testsupport::LoopbackServer& s = testsupport::loopbackServer();
+        const std::string folder = name + "-" + std::to_string(getpid()); // one server may serve several runs
+        login = s.at(folder + "/datos/01/corvane.fdb");
+        prefix = s.host + ":" + s.data + "/" + folder;
+        testsupport::makeCompany(login, receiptsToday, iso(Site::today()));
     }
 
     std::vector<std::string> args() const { return {prefix, "SYSDBA", login.password, "01", "N"}; }
 };
-
-int count(dbtest::Session& s, const std::string& fromWhere)
-{
-    return s.count("select cast(count(*) as integer) as N from " + fromWhere);
-}
 
 std::string attachmentsOf(pid_t pid)
 {
@@ -294,9 +197,9 @@ TEST(StopOnServer, ThePasswordIsGoneFromTheProcessListAndTheConnectionUsedIt)
 {
     Site site;
     ServerCompany company("hidden", 0);
-    dbtest::Session watch(company.login);
+    testsupport::Session watch(company.login);
     Pendrill p(company.args(), offscreen(site));
-    ASSERT_TRUE(waitUntil([&] { return count(watch, attachmentsOf(p.pid())) > 0 || !p.running(); }, 60s))
+    ASSERT_TRUE(waitUntil([&] { return watch.rows(attachmentsOf(p.pid())) > 0 || !p.running(); }, 60s))
         << "never connected: " << p.output();
     ASSERT_TRUE(p.running()) << p.output();
 
@@ -320,7 +223,7 @@ TEST(StopOnServer, SigtermInTheMiddleOfAPostingKeepsNothingAndTheNextRunPostsAll
     const int receipts = 100000;
     Site site;
     ServerCompany company("stopped", receipts);
-    dbtest::Session watch(company.login);
+    testsupport::Session watch(company.login);
 
     Pendrill p(company.args(), offscreen(site));
     const std::string written = "select cast(coalesce(sum(r.MON$RECORD_INSERTS), 0) as integer) as N "
@@ -335,15 +238,15 @@ TEST(StopOnServer, SigtermInTheMiddleOfAPostingKeepsNothingAndTheNextRunPostsAll
     EXPECT_TRUE(diedOf(p, SIGTERM));
     EXPECT_LT(inserts, 3 * receipts);
 
-    EXPECT_EQ(count(watch, "COMPROBANTE"), 0);
-    EXPECT_EQ(count(watch, "COMPROBANTE_DET"), 0);
+    EXPECT_EQ(watch.rows("COMPROBANTE"), 0);
+    EXPECT_EQ(watch.rows("COMPROBANTE_DET"), 0);
 
     Pendrill next(company.args(), offscreen(site));
     ASSERT_TRUE(next.waitFor(300s)) << "the next run did not end by itself";
     ASSERT_TRUE(WIFEXITED(next.status()) && WEXITSTATUS(next.status()) == 0) << describe(next);
-    EXPECT_EQ(count(watch, "COMPROBANTE where LIBRO = 'O'"), receipts);
+    EXPECT_EQ(watch.rows("COMPROBANTE where LIBRO = 'O'"), receipts);
     EXPECT_EQ(watch.count("select cast(count(distinct RECI_ID) as integer) as N from COMPROBANTE"), receipts);
-    EXPECT_EQ(count(watch, "COMPROBANTE_DET"), 2 * receipts);
+    EXPECT_EQ(watch.rows("COMPROBANTE_DET"), 2 * receipts);
 }
 
 } // namespace

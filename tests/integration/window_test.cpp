@@ -15,23 +15,16 @@
 #include "plat/dialogs.h"
 #include "platgui/application.h"
 #include "platgui/controls.h"
+#include "shown.h"
 #include "site.h"
 
-using itest::Books;
-using itest::Site;
-
-namespace {
-struct Shown {
-    plat::DialogKind kind;
-    QString text;
-    bool windowVisible;
-};
-} // namespace
+using testsupport::Books;
+using testsupport::Site;
 
 class WindowTest : public QObject {
     Q_OBJECT
     std::unique_ptr<Site> site_;
-    QList<Shown> shown_;
+    testsupport::ShownBoxes shown_{[this] { return w_ && w_->isVisible(); }};
     QStringList routines_;
     QStringList painted_; // the progress panel's text at each paint, and whether the connection was open
     QList<int> gridPainted_; // the rows that the grid held at each paint
@@ -75,18 +68,10 @@ class WindowTest : public QObject {
             QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 
-    QString errors() const
-    {
-        QStringList texts;
-        for (const Shown& s : shown_)
-            texts << s.text;
-        return texts.join(" | ");
-    }
-
     // What a complete connect step leaves for company.
     void verifyConnected(const QString& company)
     {
-        QVERIFY2(shown_.isEmpty(), qPrintable(errors()));
+        QVERIFY2(shown_.isEmpty(), qPrintable(shown_.texts()));
         QVERIFY(w_->Corvane->Connected());
         QCOMPARE(w_->Corvane->ParamValue("Database"), site_->database(company.toStdString()));
         QCOMPARE(focused(), w_->EFecIni);
@@ -134,13 +119,10 @@ private slots:
 
     void init()
     {
-        shown_.clear();
+        shown_.restart();
         routines_.clear();
         painted_.clear();
         gridPainted_.clear();
-        plat::setDialogHook([this](plat::DialogKind kind, const std::string& text) {
-            shown_.push_back({kind, QString::fromStdString(text), w_ && w_->isVisible()});
-        });
         platgui::TForm::setRoutineHook([this](const QString& r) { routines_ << r; });
     }
 
@@ -176,7 +158,7 @@ private slots:
         painted_.clear();
         gridPainted_.clear();
         QTest::keyClick(focused(), Qt::Key_F2);
-        QVERIFY2(shown_.isEmpty(), qPrintable(errors()));
+        QVERIFY2(shown_.isEmpty(), qPrintable(shown_.texts()));
         verifyProgramEnds();
         QCOMPARE(painted_.value(0), QString("Conectando a la base de datos 01 ... [open]"));
         // The rows are on screen before the window closes.
@@ -201,7 +183,7 @@ private slots:
         }
         QCOMPARE(w->Cia->text(), QStringLiteral("€"));
         QTest::keyClick(focused(), Qt::Key_Tab);
-        QVERIFY2(shown_.isEmpty(), qPrintable(errors()));
+        QVERIFY2(shown_.isEmpty(), qPrintable(shown_.texts()));
         QVERIFY(w->Corvane->Connected());
         QCOMPARE(w->Corvane->ParamValue("Database"), site_->server() + "/datos/\x80/corvane.fdb");
         QCOMPARE(w->Corvane->ParamValue("password"), std::string("\x80" "clave"));
@@ -214,7 +196,7 @@ private slots:
     void postingAgainFindsNothing()
     {
         site_->addReceipts("01", 2);
-        dbtest::Session clerk(site_->login("01"));
+        testsupport::Session clerk(site_->login("01"));
         QVERIFY(!clerk.post(Site::today().toString("yyyy/MM/dd").toStdString(), false).empty());
         const Books before = site_->books("01");
 
@@ -248,7 +230,7 @@ private slots:
         QVERIFY(!w->EFecIni->isEnabled());
         QCOMPARE(focused(), w->ckNiif);
 
-        shown_.clear();
+        shown_.restart();
         QTest::mouseClick(w->Cia, Qt::LeftButton);
         QCOMPARE(focused(), w->Cia);
         QTest::keyClick(focused(), Qt::Key_Backspace);
@@ -307,7 +289,7 @@ private slots:
         QTest::keyClick(focused(), Qt::Key_Backspace);
         QTest::keyClicks(focused(), "02");
         QTest::keyClick(focused(), Qt::Key_F2);
-        QVERIFY2(shown_.isEmpty(), qPrintable(errors()));
+        QVERIFY2(shown_.isEmpty(), qPrintable(shown_.texts()));
         verifyProgramEnds();
         QCOMPARE(routines_.count("CiaExit"), 1);
         QCOMPARE(w->Corvane->ParamValue("Database"), site_->database("01"));
@@ -325,8 +307,8 @@ private slots:
     void pointOfSaleWithoutAccountsStopsTheRunInTheErrorBox()
     {
         site_->addReceipts("03", 3);
-        const dbtest::Login db = site_->login("03");
-        dbtest::runSql(db, "INSERT INTO PUNTO_VENTA (PTVT_ID, BODE_COD, PTVT_NOM, PREF_PRE) VALUES (4, '04', 'Caja nueva', 'CX04');\n"
+        const testsupport::Login db = site_->login("03");
+        testsupport::runSql(db, "INSERT INTO PUNTO_VENTA (PTVT_ID, BODE_COD, PTVT_NOM, PREF_PRE) VALUES (4, '04', 'Caja nueva', 'CX04');\n"
                            "INSERT INTO RECIBO_CAJA VALUES (9001, 'CX04', '000001', DATE '" +
                                Site::today().toString(Qt::ISODate).toStdString() + "', 4, 7001, 150.25);");
         const Books before = site_->books("03");
@@ -334,7 +316,7 @@ private slots:
 
         Tfvandel* w = shown();
         typeLogin("03");
-        QVERIFY2(shown_.isEmpty(), qPrintable(errors()));
+        QVERIFY2(shown_.isEmpty(), qPrintable(shown_.texts()));
         QVERIFY(w->SpeedButton3->isEnabled());
         QTest::keyClick(focused(), Qt::Key_F2);
         QCOMPARE(shown_.size(), 1);
@@ -351,11 +333,11 @@ private slots:
         QCOMPARE(site_->books("03"), before);
 
         w->Corvane->Close(); // the embedded engine lets one process at a time open the file
-        dbtest::runSql(db, "INSERT INTO PUNTO_VENTA_CUENTA (PTVT_ID, LIBRO, CTA_CAJA, CTA_CLIENTES) "
+        testsupport::runSql(db, "INSERT INTO PUNTO_VENTA_CUENTA (PTVT_ID, LIBRO, CTA_CAJA, CTA_CLIENTES) "
                            "VALUES (4, 'O', '11050504', '13050501');");
-        shown_.clear();
+        shown_.restart();
         QTest::keyClick(focused(), Qt::Key_F2);
-        QVERIFY2(shown_.isEmpty(), qPrintable(errors()));
+        QVERIFY2(shown_.isEmpty(), qPrintable(shown_.texts()));
         verifyProgramEnds();
         QCOMPARE(site_->books("03"), before.posted('O'));
     }

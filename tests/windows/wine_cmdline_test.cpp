@@ -1,8 +1,10 @@
 // The command line as the system hands it to a new process, read back by the
 // program's own splitting of GetCommandLineA (see main.cpp).
 #include "plat/cmdline.h"
-#include "testutil.h"
+#include "tempdir.h"
 #include "winutil.h"
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
@@ -31,8 +33,8 @@ class ProcessStart : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(ProcessStart, ArgumentsReadBack)
 {
-    testutil::TempDir dir;
-    const std::string out = (dir.path() / "args.txt").string();
+    testsupport::TempDir dir;
+    const std::string out = dir.file("args.txt");
     char exe[MAX_PATH] = {};
     ASSERT_GT(GetModuleFileNameA(nullptr, exe, sizeof exe), 0u);
     SetEnvironmentVariableA("POS_PRINT_ARGS", out.c_str());

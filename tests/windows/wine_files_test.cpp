@@ -3,7 +3,10 @@
 #include "plat/exception.h"
 #include "plat/files.h"
 #include "plat/serverlist.h"
-#include "testutil.h"
+#include "boxes.h"
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
 
 #include <windows.h>
 
@@ -17,7 +20,7 @@ HANDLE holdOpen(const std::string& path)
 
 TEST(WindowsFiles, FileHeldElsewhereCountsAsMissing)
 {
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     const std::string servers = dir.write("SERVIDORES.cfg", "A\r\n");
     const std::string connection = dir.write("conexion.cfg", "abc\r\n");
     const HANDLE s = holdOpen(servers);
@@ -25,24 +28,24 @@ TEST(WindowsFiles, FileHeldElsewhereCountsAsMissing)
     ASSERT_NE(s, INVALID_HANDLE_VALUE);
     ASSERT_NE(c, INVALID_HANDLE_VALUE);
 
-    testutil::DialogRecorder dialogs;
+    testsupport::BoxRecorder dialogs;
     std::vector<std::string> entries;
-    plat::readServerList(dir.text() + "\\SERVIDORES.cfg", entries);
+    plat::readServerList(dir.path() + "\\SERVIDORES.cfg", entries);
     EXPECT_TRUE(entries.empty());
-    EXPECT_EQ(plat::readConnectionFile(dir.text() + "\\conexion.cfg"), "");
-    EXPECT_EQ(dialogs.messages,
+    EXPECT_EQ(plat::readConnectionFile(dir.path() + "\\conexion.cfg"), "");
+    EXPECT_EQ(dialogs.messages(),
               std::vector<std::string>{"No se encontró el archivo de conexión con la base de datos."});
 
     CloseHandle(s);
     CloseHandle(c);
-    plat::readServerList(dir.text() + "\\SERVIDORES.cfg", entries);
+    plat::readServerList(dir.path() + "\\SERVIDORES.cfg", entries);
     EXPECT_EQ(entries, std::vector<std::string>{"A"});
-    EXPECT_EQ(plat::readConnectionFile(dir.text() + "\\conexion.cfg"), "abc");
+    EXPECT_EQ(plat::readConnectionFile(dir.path() + "\\conexion.cfg"), "abc");
 }
 
 TEST(WindowsFiles, NobodyElseOpensWhileRead)
 {
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     const std::string path = dir.write("SERVIDORES.cfg", "A\n");
     plat::ReadOnlyFile file;
     ASSERT_TRUE(file.open(path));
@@ -56,7 +59,7 @@ TEST(WindowsFiles, NobodyElseOpensWhileRead)
 
 TEST(WindowsFiles, ConnectionFileOf2GiBIsRangeError)
 {
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     const std::string path = dir.write("conexion.cfg", "");
     const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -65,7 +68,7 @@ TEST(WindowsFiles, ConnectionFileOf2GiBIsRangeError)
     ASSERT_TRUE(SetFilePointerEx(h, size, nullptr, FILE_BEGIN));
     ASSERT_TRUE(SetEndOfFile(h));
     CloseHandle(h);
-    EXPECT_THROW(plat::readConnectionFile(dir.text() + "\\conexion.cfg"), plat::ERangeError);
+    EXPECT_THROW(plat::readConnectionFile(dir.path() + "\\conexion.cfg"), plat::ERangeError);
 }
 
 } // namespace

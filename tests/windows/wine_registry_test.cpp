@@ -2,9 +2,12 @@
 // are written by the system's own reg.exe, never by the code under test.
 #include "plat/appdir.h"
 #include "plat/exception.h"
+#include "boxes.h"
 #include "registry_cases.h"
-#include "testutil.h"
+#include "tempdir.h"
 #include "winutil.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -30,7 +33,7 @@ void writeCase(const regcases::RegistryCase& c)
     if (!c.valuePresent)
         return;
     if (c.data.find('\0') != std::string::npos) {
-        testutil::TempDir dir;
+        testsupport::TempDir dir;
         // UTF-16LE, as regedit exports: string data in hex is then UTF-16 too.
         std::string utf16 = "\xFF\xFE";
         for (char ch : regcases::regFile(c)) {
@@ -69,7 +72,7 @@ TEST_P(WindowsRegistryTable, ApplicationDirectoryFromRegistry)
     if (HasFatalFailure())
         return;
     for (int call = 0; call < 2; ++call) {
-        testutil::DialogRecorder dialogs;
+        testsupport::BoxRecorder dialogs;
         std::string directory, error;
         try {
             directory = plat::readApplicationDirectory();
@@ -78,7 +81,7 @@ TEST_P(WindowsRegistryTable, ApplicationDirectoryFromRegistry)
         }
         EXPECT_EQ(directory, c.expected);
         EXPECT_EQ(error, c.error ? c.error : "");
-        EXPECT_EQ(dialogs.messages, c.keyPresent ? std::vector<std::string>{}
+        EXPECT_EQ(dialogs.messages(), c.keyPresent ? std::vector<std::string>{}
                                                  : std::vector<std::string>{regcases::kKeyMessage});
     }
 }

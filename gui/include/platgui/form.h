@@ -7,7 +7,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "dbx/components.h"
+#include "dbx/datamodule.h"
 #include "plat/exception.h"
 
 class QKeyEvent;
@@ -18,9 +18,10 @@ namespace platgui {
 enum TShiftFlag : int { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32 };
 using TShiftState = int;
 
-// A window read from its stored layout: a Qt Designer file for the controls
-// and a data layout for the components. Events are bound by the routine names
-// that the layout gives as dynamic properties:
+// A window built from its stored layout: a Qt Designer file for the controls,
+// compiled into the form's setup code, and a data layout for the components.
+// Events are bound by the routine names that the layout gives as dynamic
+// properties:
 //   on the window: OnCreate, OnActivate, OnClose  -> void R(QObject* Sender)
 //                  OnKeyDown -> void R(QObject* Sender, quint16& Key, platgui::TShiftState Shift)
 //   on a control:  OnExit (focus leaves it for another control of the window)
@@ -36,7 +37,11 @@ using TShiftState = int;
 class TForm : public QWidget {
     Q_OBJECT
 public:
-    TForm(QString uiResource, QString dataResource);
+    // Builds the controls into the form given: the setup of a compiled
+    // Qt Designer layout, or a layout file read at run time (platgui/layout_file.h).
+    using SetupUi = std::function<void(QWidget* form)>;
+
+    TForm(SetupUi setupUi, QString dataResource);
     ~TForm() override;
 
     // Reads the layout, takes the members, binds the events, then runs the
@@ -88,7 +93,7 @@ private:
     bool run(const Binding& b, void** args);
     bool runNotify(const Binding& b, QObject* sender);
 
-    QString uiResource_;
+    SetupUi setupUi_;
     QString dataResource_;
     std::unique_ptr<dbx::DataModule> data_;
     Binding onCreate_, onActivate_, onClose_, onKeyDown_;

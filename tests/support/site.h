@@ -7,8 +7,9 @@
 #include <string>
 
 #include "company.h"
+#include "tempdir.h"
 
-namespace itest {
+namespace testsupport {
 
 // What the books of one company hold for one day, read through a connection
 // of the test's own.
@@ -41,7 +42,7 @@ public:
     // The server prefix: the folder that holds datos/.
     std::string server() const { return root_.path() + "/con espacio"; }
     std::string database(const std::string& company) const;
-    dbtest::Login login(const std::string& company) const;
+    Login login(const std::string& company) const;
 
     // A new company with receipts dated today and the day before; later calls
     // add fresh receipts of today to it.
@@ -55,10 +56,10 @@ public:
     static QDate today() { return QDate::currentDate(); }
 
 private:
-    dbtest::TempDir root_;
+    TempDir root_;
 };
 
 // For QCOMPARE's report.
 char* toString(const Books& b);
 
-} // namespace itest
+} // namespace testsupport

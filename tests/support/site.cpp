@@ -5,7 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace itest {
+namespace testsupport {
 
 namespace {
 std::string iso(const QDate& d) { return d.toString(Qt::ISODate).toStdString(); }
@@ -33,9 +33,9 @@ std::string Site::database(const std::string& company) const
     return server() + "/datos/" + company + "/corvane.fdb";
 }
 
-dbtest::Login Site::login(const std::string& company) const
+Login Site::login(const std::string& company) const
 {
-    dbtest::Login l;
+    Login l;
     l.database = database(company);
     return l;
 }
@@ -44,21 +44,19 @@ void Site::writeServerList(const std::string& text) const { write(root_.path() +
 
 void Site::addReceipts(const std::string& company, int today)
 {
-    const dbtest::Login l = login(company);
+    const Login l = login(company);
     if (!std::filesystem::exists(l.database)) {
         std::filesystem::create_directories(std::filesystem::path(l.database).parent_path());
-        dbtest::makeCompany(l, 4, iso(Site::today().addDays(-1)));
+        makeCompany(l, 4, iso(Site::today().addDays(-1)));
     }
-    dbtest::makeCompany(l, today, iso(Site::today()), true);
+    makeCompany(l, today, iso(Site::today()), true);
 }
 
 Books Site::books(const std::string& company) const
 {
-    dbtest::Session s(login(company));
+    Session s(login(company));
     const std::string day = "DATE '" + iso(today()) + "'";
-    auto count = [&](const std::string& fromWhere) {
-        return s.count("select cast(count(*) as integer) as N from " + fromWhere);
-    };
+    auto count = [&](const std::string& fromWhere) { return s.rows(fromWhere); };
     auto unposted = [&](char book) {
         return count("RECIBO_CAJA r where r.RECI_FEC = " + day +
                      " and not exists (select 1 from COMPROBANTE c where c.RECI_ID = r.RECI_ID and c.LIBRO = '" +
@@ -83,4 +81,4 @@ char* toString(const Books& b)
     return out;
 }
 
-} // namespace itest
+} // namespace testsupport

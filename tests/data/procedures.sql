@@ -1,5 +1,6 @@
--- A small database for the data layer's tests: receipts that a selectable
--- procedure posts, and the point-of-sale table.
+-- What the data layer's tests add to a company database: receipts of their
+-- own that selectable procedures post, one of them failing on its way and
+-- one at its commit, and two points of sale.
 set term ^ ;
 
 create table recibo (
@@ -68,17 +69,6 @@ begin
   if (rdb$get_context('USER_TRANSACTION', 'FAIL_COMMIT') = '1') then
     exception e_falla;
 end^
-
-create table punto_venta (
-  ptvt_id integer not null primary key,
-  bode_cod varchar(2) not null,
-  ptvt_nom varchar(60) not null,
-  ptvt_resp varchar(60),
-  caja_id integer,
-  ptvt_color varchar(8),
-  pref_pre varchar(4),
-  terc_nit varchar(20),
-  sucu_id integer)^
 
 set term ; ^
 
