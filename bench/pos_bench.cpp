@@ -273,31 +273,36 @@ struct Bench {
         std::vector<std::string> platforms{"offscreen"};
         if (haveDisplay)
             platforms.push_back("xcb");
-        std::printf("Start-up: %d pairs each, medians; the window first painted, and the exit after Esc\n", opt.runs);
+        std::printf("Start-up: %d rounds each, medians; the window first painted, and the exit after Esc.\n"
+                    "The target is against the bare window; the one-label window shows what painting any text costs\n",
+                    opt.runs);
         const std::string probeOut = dir + "/painted";
         Env probe{{"LD_PRELOAD", opt.probe}, {"POS_PROBE_OUT", probeOut}};
+        const std::vector<std::vector<std::string>> sides{{opt.bare}, {opt.bare, "--label"}, {opt.pendrill}};
+        const char* names[] = {"the bare window", "the one-label window", "the program"};
         for (const std::string& platform : platforms) {
             Env env = programEnv(platform);
             env.insert(probe.begin(), probe.end());
-            std::vector<double> barePaint, bareExit, progPaint, progExit;
-            for (int i = -1; i < opt.runs; ++i) { // the first pair warms the caches
-                for (int side = 0; side < 2; ++side) {
-                    const bool program = (side + i) % 2 == 0;
-                    Outcome o = run({program ? opt.pendrill : opt.bare}, env, log, probeOut, 60);
-                    mustSucceed(o, program ? "the program" : "the bare window", log);
+            std::vector<double> paint[3], exited[3];
+            for (int i = -1; i < opt.runs; ++i) { // the first round warms the caches
+                for (int k = 0; k < 3; ++k) {
+                    const int side = (k + i + 3) % 3; // each side takes each place in turn
+                    Outcome o = run(sides[side], env, log, probeOut, 60);
+                    mustSucceed(o, names[side], log);
                     if (o.painted < 0)
                         throw std::runtime_error("the probe saw no window painted");
                     if (i < 0)
                         continue;
-                    (program ? progPaint : barePaint).push_back(o.painted);
-                    (program ? progExit : bareExit).push_back(o.seconds);
+                    paint[side].push_back(o.painted);
+                    exited[side].push_back(o.seconds);
                 }
             }
             const char* name = platform == "xcb" ? "Xvfb" : "offscreen";
-            std::printf("  %-9s painted: bare %6.1f ms, Pendrill %6.1f ms, ratio %.2fx (target 1.2x)\n", name,
-                        median(barePaint) * 1e3, median(progPaint) * 1e3, median(progPaint) / median(barePaint));
-            std::printf("  %-9s exit:    bare %6.1f ms, Pendrill %6.1f ms, ratio %.2fx (target 1.2x)\n", name,
-                        median(bareExit) * 1e3, median(progExit) * 1e3, median(progExit) / median(bareExit));
+            for (auto [what, v] : {std::pair{"painted:", paint}, std::pair{"exit:   ", exited}})
+                std::printf("  %-9s %s bare %6.1f ms, one label %6.1f ms, Pendrill %6.1f ms, ratio %.2fx (target 1.2x),"
+                            " %.2fx to one label\n",
+                            name, what, median(v[0]) * 1e3, median(v[1]) * 1e3, median(v[2]) * 1e3,
+                            median(v[2]) / median(v[0]), median(v[2]) / median(v[1]));
             std::fflush(stdout);
         }
     }

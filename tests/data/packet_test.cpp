@@ -77,6 +77,33 @@ TEST(DataPacket, ValuesComeBackAcrossChunksBeforeAndAfterFinishing)
     expectAll(p, rows);
 }
 
+// A large packet keeps its later chunks in blocks of its own; moving it, or
+// moving another over it, must carry the blocks with the chunks and free the
+// old ones only after their chunks (the sanitizer build sees any slip).
+TEST(DataPacket, MovedPacketsKeepTheirRows)
+{
+    const std::size_t rows = 3 * DataPacket::kChunkRows + 5;
+    auto filled = [&](std::size_t n) {
+        DataPacket p;
+        p.setColumns(shape());
+        for (std::size_t r = 0; r < n; ++r)
+            append(p, r);
+        p.finish();
+        return p;
+    };
+    DataPacket held = filled(rows);
+    DataPacket moved(std::move(held));
+    expectAll(moved, rows);
+
+    moved = filled(rows + 1);
+    expectAll(moved, rows + 1);
+
+    moved.setColumns(shape()); // reused: the old rows and their blocks go
+    for (std::size_t r = 0; r < rows; ++r)
+        append(moved, r);
+    expectAll(moved, rows);
+}
+
 TEST(DataPacket, RowsAppendedAfterFinishingJoinTheLastChunk)
 {
     DataPacket p;

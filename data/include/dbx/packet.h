@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <variant>
 #include <vector>
@@ -36,6 +37,11 @@ public:
     static constexpr int kChunkShift = 12;
     static constexpr std::size_t kChunkRows = std::size_t{1} << kChunkShift;
 
+    DataPacket();
+    ~DataPacket();
+    DataPacket(DataPacket&&) noexcept;
+    DataPacket& operator=(DataPacket&&) noexcept;
+
     std::vector<ColumnInfo> columns;
 
     void setColumns(std::vector<ColumnInfo> cols);
@@ -53,16 +59,19 @@ public:
     void finish();
 
 private:
+    class Blocks;
+    // A chunk's storage comes from the heap for the first chunk of a column
+    // and from the packet's blocks for the others.
     struct Chunk {
-        std::vector<unsigned char> fixed; // numbers: width bytes a row
+        explicit Chunk(std::pmr::memory_resource* r) : fixed(r), text(r), shortEnds(r), ends(r), nulls(r) {}
+        std::pmr::vector<unsigned char> fixed; // numbers: width bytes a row
         // Text, once the chunk is closed: its bytes, and a row's end offset
         // into them, in 16 bits where the bytes allow it.
-        std::unique_ptr<char[]> text;
-        std::size_t textSize = 0;
-        std::vector<std::uint16_t> shortEnds;
-        std::vector<std::uint32_t> ends;
+        std::pmr::vector<char> text;
+        std::pmr::vector<std::uint16_t> shortEnds;
+        std::pmr::vector<std::uint32_t> ends;
         bool sealed = false;
-        std::vector<std::uint64_t> nulls; // one bit a row, made at the first null
+        std::pmr::vector<std::uint64_t> nulls; // one bit a row, made at the first null
     };
     struct Store {
         int width = 0; // 4 or 8 for numbers, 0 for text
@@ -74,6 +83,8 @@ private:
     };
     Chunk& slot(Store& s);
     void seal(Store& s);
+    // Declared before the stores, so that it outlives every chunk in them.
+    std::unique_ptr<Blocks> blocks_;
     std::vector<Store> stores_;
     std::size_t rows_ = 0;
 };
