@@ -174,6 +174,7 @@ TForm::~TForm()
     onExit_.clear();
     // The grids' models let go of the data sets before the components go.
     // Nobody may hear of it: the derived window is already gone.
+    static_assert(QtPrivate::HasQ_OBJECT_Macro<DataSetModel>::Value);
     for (auto* model : findChildren<DataSetModel*>()) {
         model->blockSignals(true);
         model->detach();

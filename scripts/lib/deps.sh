@@ -5,7 +5,7 @@ install_deps() {
         qt6-base-dev qt6-base-dev-tools qt6-tools-dev libqt6opengl6-dev libgl1-mesa-dev
         libgtest-dev googletest
         firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
-        xvfb xauth x11-utils fonts-dejavu-core fonts-liberation locales iproute2
+        xvfb xauth x11-utils openbox xdotool fonts-dejavu-core fonts-liberation locales iproute2
         clang libclang-rt-dev
         g++-mingw-w64-x86-64-posix wine64
     )

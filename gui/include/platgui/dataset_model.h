@@ -13,7 +13,10 @@ namespace platgui {
 
 // A read-only table over the client data set behind a data source: its rows
 // while it is open, none while it is closed, one column per named field.
+// Its own meta-object keeps a lookup of the form's models from taking any
+// other table model among the form's children (a date picker's calendar).
 class DataSetModel : public QAbstractTableModel {
+    Q_OBJECT
 public:
     DataSetModel(dbx::TDataSource* source, QStringList fields, QObject* parent = nullptr);
     ~DataSetModel() override;

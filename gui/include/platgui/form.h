@@ -65,6 +65,9 @@ protected:
     template <class T> void take(T*& member, const char* name)
     {
         if constexpr (std::is_base_of_v<QObject, T>) {
+            // A lookup by type is only as narrow as the type's own
+            // meta-object: without one it matches any object of its base.
+            static_assert(QtPrivate::HasQ_OBJECT_Macro<T>::Value, "a member looked up by type needs Q_OBJECT");
             member = findChild<T*>(QString::fromLatin1(name));
             if (!member)
                 throw plat::Exception(std::string("Control '") + name + "' missing from the layout or of another kind");
