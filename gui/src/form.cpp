@@ -3,6 +3,7 @@
 #include "dbx/datasets.h"
 #include "plat/dialogs.h"
 #include "plat/stop.h"
+#include "platgui/boxes.h"
 #include "platgui/controls.h"
 #include "platgui/dataset_model.h"
 
@@ -359,8 +360,9 @@ void TForm::showEvent(QShowEvent* e)
     if (shown_ || e->spontaneous())
         return;
     shown_ = true;
+    // The outer frame centred on the desktop, all monitors together.
     if (QScreen* s = screen())
-        move(s->virtualGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+        centreFrame(this, s->virtualGeometry());
     activateWindow();
 }
 

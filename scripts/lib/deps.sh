@@ -2,7 +2,7 @@
 install_deps() {
     local pkgs=(
         cmake ninja-build g++ pkg-config
-        qt6-base-dev qt6-base-dev-tools qt6-tools-dev libqt6opengl6-dev libgl1-mesa-dev
+        qt6-base-dev qt6-base-dev-tools qt6-tools-dev libqt6opengl6-dev libgl1-mesa-dev libxcb1-dev
         libgtest-dev googletest
         firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
         xvfb xauth x11-utils openbox xdotool fonts-dejavu-core fonts-liberation locales iproute2
