@@ -39,8 +39,8 @@ std::string readIn(bool utf8)
 } // namespace
 
 // The file's text is its bytes up to the first NUL, less the file's last two
-// characters: in a single-byte locale exactly that many bytes; in UTF-8, where
-// a character may take several bytes, never fewer, and always a prefix.
+// bytes: its characters are Windows-1252's, one byte each, whatever the
+// process locale is, so a UTF-8 locale gives the same text.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // The file always opens, so no message may ever be shown.
@@ -60,8 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string single = readIn(false);
     if (single != text.substr(0, keep))
         std::abort();
-    const std::string multi = readIn(true);
-    if (multi.size() < single.size() || text.substr(0, multi.size()) != multi)
+    if (readIn(true) != single)
         std::abort();
     return 0;
 }

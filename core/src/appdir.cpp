@@ -9,37 +9,30 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <cwchar>
-#include <string_view>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace plat {
 namespace {
 
-// Bytes taken by the first `count` characters of the text in the code page in
-// force: double-byte characters on Windows, the locale's multibyte ones elsewhere.
+// Bytes taken by the first `count` characters of the text in the program's
+// ANSI code page: on Windows the system's, where a lead byte and the byte
+// after it make one character; elsewhere Windows-1252 (plat/ansi.h), one byte
+// a character, whatever multibyte locale the process runs under.
 std::size_t leadingCharacterBytes(std::string_view text, std::size_t count)
 {
-    std::size_t pos = 0;
 #ifdef _WIN32
+    std::size_t pos = 0;
     for (; count > 0 && pos < text.size(); --count)
         pos += (IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(text[pos])) && pos + 1 < text.size()) ? 2 : 1;
-#else
-    std::mbstate_t state{};
-    for (; count > 0 && pos < text.size(); --count) {
-        const std::size_t n = std::mbrlen(text.data() + pos, text.size() - pos, &state);
-        if (n == 0 || n > text.size() - pos) { // invalid or cut short: one byte, one character
-            state = {};
-            ++pos;
-        } else {
-            pos += n;
-        }
-    }
-#endif
     return pos;
+#else
+    return std::min(count, text.size());
+#endif
 }
 
 } // namespace

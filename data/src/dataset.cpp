@@ -131,6 +131,8 @@ TField* TClientDataSet::FieldByName(const std::string& name) const
 
 static bool fits(TFieldType field, TFieldType column)
 {
+    if (column == TFieldType::Unknown)
+        return false; // its values are not read: no field can show them
     if (field == TFieldType::Integer)
         return column == TFieldType::Integer || column == TFieldType::Smallint;
     return field == column;

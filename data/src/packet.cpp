@@ -118,7 +118,14 @@ private:
 
 DataPacket::DataPacket() = default;
 DataPacket::~DataPacket() = default;
-DataPacket::DataPacket(DataPacket&&) noexcept = default;
+
+// A packet moved from is left empty, its row count included, whichever way it
+// was moved: a count without stores would send value() past them.
+DataPacket::DataPacket(DataPacket&& o) noexcept
+    : columns(std::move(o.columns)), blocks_(std::move(o.blocks_)), stores_(std::move(o.stores_)),
+      rows_(std::exchange(o.rows_, 0))
+{
+}
 
 DataPacket& DataPacket::operator=(DataPacket&& o) noexcept
 {

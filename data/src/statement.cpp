@@ -129,7 +129,13 @@ void Statement::describe()
                 len += 2;
             break;
         default:
-            fb::raiseDriver("Unsupported data type of column '" + c.name + "'");
+            // A type the layer does not read (BOOLEAN, NULL, an array id, ...)
+            // still takes its own bytes in the row buffer, so that the fetch
+            // runs to the end of the select and its work is committed; the
+            // column is carried as unknown and every value of it as null.
+            // Only a persistent field bound to it fails.
+            c.type = TFieldType::Unknown;
+            break;
         }
         c.scale = v.sqlscale;
         size = (size + 7) & ~std::size_t{7};
@@ -215,6 +221,7 @@ void Statement::appendRow(DataPacket& p)
             p.appendText(i, b.data(), b.size());
             break;
         }
+        default: p.appendNull(i); break; // an unknown column: see describe()
         }
     }
     p.endRow();

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdlib>
 
 namespace {
@@ -42,21 +41,6 @@ TEST(ConnectionFilePosix, DirectoryFromRegistryJoinedWithBackslash)
     ::unsetenv(plat::kRegistryFileVariable);
     EXPECT_EQ(text, "srv:/datos/x.fdb");
     EXPECT_TRUE(dialogs.messages().empty());
-}
-
-// The count of two is of characters: under a multibyte locale a character of
-// two bytes leaves one more character at the end.
-TEST(ConnectionFilePosix, CountsCharactersOfTheLocale)
-{
-    testsupport::TempDir dir;
-    dir.write("conexion.cfg", "a\xC3\xB1\r\n");      // "añ" CR LF: 5 bytes, 4 characters
-    dir.write("dos.cfg", "\xC3\xB1\xC3\xB1\r\n");  // two of them: nothing is cut
-    const std::string before = std::setlocale(LC_CTYPE, nullptr);
-    EXPECT_EQ(plat::readConnectionFile(dir.path() + "\\conexion.cfg"), "a\xC3\xB1");
-    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
-    EXPECT_EQ(plat::readConnectionFile(dir.path() + "\\conexion.cfg"), "a\xC3\xB1\r");
-    EXPECT_EQ(plat::readConnectionFile(dir.path() + "\\dos.cfg"), "\xC3\xB1\xC3\xB1\r\n");
-    std::setlocale(LC_CTYPE, before.c_str());
 }
 
 } // namespace

@@ -88,6 +88,9 @@ const DecodeCase kCases[] = {
     {"varchar(4)", "''", T::String, S()},
     {"blob sub_type text", "'memo'", T::Memo, S("memo")},
     {"blob sub_type binary", "x'00FF'", T::Blob, S("\0\xFF", 2)},
+
+    // A type the layer does not read is fetched, carried as unknown and null.
+    {"boolean", "true", T::Unknown, Value{}},
 };
 
 TEST(Decoders, EveryColumnTypeReadsBackExactlyAndAsNull)

@@ -265,7 +265,9 @@ INSTANTIATE_TEST_SUITE_P(Firebird, Binding, testing::Values(
     BindCase{{{"PREF", "cast(x'D141D1558093' as varchar(6) character set win1252)"}}, "", "\xD1" "A\xD1" "U"},
     BindCase{{{"ID", "cast(1 as smallint)"}, {"X1", "cast(2.5 as numeric(9,2))"}, {"X2", "cast('memo' as blob sub_type text)"},
               {"X3", "current_timestamp"}, {"X4", "cast(1 as bigint)"}}, "", "PV01"},
-    BindCase{{{"X1", "true"}}, "dbExpress Error: Unsupported data type of column 'X1'", ""},
+    BindCase{{{"X1", "true"}}, "", "PV01"},
+    BindCase{{{"IDI", "true"}}, "CRepArticulos: Type mismatch for field 'IDI', expecting: Integer actual: Unknown", ""},
+    BindCase{{{"PREF", "1 = 1"}}, "CRepArticulos: Type mismatch for field 'PREF', expecting: String actual: Unknown", ""},
     BindCase{{{"ID", "cast(1 as bigint)"}}, "CRepArticulos: Type mismatch for field 'ID', expecting: Integer actual: Largeint", ""},
     BindCase{{{"PREF", "cast(1 as integer)"}}, "CRepArticulos: Type mismatch for field 'PREF', expecting: String actual: Integer", ""},
     BindCase{{{"IDI", "cast(1 as numeric(9,2))"}}, "CRepArticulos: Type mismatch for field 'IDI', expecting: Integer actual: FMTBcd", ""},
@@ -275,6 +277,47 @@ INSTANTIATE_TEST_SUITE_P(Firebird, Binding, testing::Values(
     BindCase{{{"IDI", "current_timestamp"}}, "CRepArticulos: Type mismatch for field 'IDI', expecting: Integer actual: TimeStamp", ""},
     BindCase{{{"ESTADO", "cast('x' as blob sub_type text)"}}, "CRepArticulos: Type mismatch for field 'ESTADO', expecting: String actual: Memo", ""},
     BindCase{{{"ESTADO", "cast('x' as blob sub_type binary)"}}, "CRepArticulos: Type mismatch for field 'ESTADO', expecting: String actual: Blob", ""}));
+
+// A posting result with a seventh column, of a type the layer reads or not:
+// the six fields bind, and the select runs to its end so that its posting is
+// kept.
+struct ExtraColumnCase {
+    const char* label;
+    const char* sql;
+};
+
+std::ostream& operator<<(std::ostream& os, const ExtraColumnCase& c) { return os << c.label; }
+
+class ExtraColumn : public Firebird, public testing::WithParamInterface<ExtraColumnCase> {};
+
+TEST_P(ExtraColumn, IsIgnoredAndThePostingKept)
+{
+    crep->CommandText = GetParam().sql;
+    crep->Open();
+    ASSERT_EQ(crep->RecordCount(), 3);
+    std::vector<std::string> seen;
+    for (crep->First(); !crep->Eof(); crep->Next()) {
+        std::string row;
+        for (int i = 0; i < crep->FieldCount(); ++i)
+            row += (i ? " " : "") + crep->Fields(i)->AsString();
+        seen.push_back(row);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"1 PV01 000001 CONTABILIZADO 10 1", "2 PV01 000002 CONTABILIZADO 20 2",
+                                              "3 PV02 000001 CONTABILIZADO 30 3"}));
+    EXPECT_EQ(scalar(db.path(), "select count(*) from asiento"), 3);
+    EXPECT_EQ(scalar(db.path(), "select count(*) from recibo where posted = 0"), 0);
+}
+
+#define DBX_SIX "p.id, p.pref, p.numero, p.estado, p.idi, p.idc"
+INSTANTIATE_TEST_SUITE_P(Firebird, ExtraColumn, testing::Values(
+    ExtraColumnCase{"boolean_output", "select * from post_anulado"},
+    ExtraColumnCase{"boolean", "select " DBX_SIX ", p.id = 2 as ANULADO from post_rows('') p"},
+    ExtraColumnCase{"timestamp", "select " DBX_SIX ", current_timestamp as EXTRA from post_rows('') p"},
+    ExtraColumnCase{"blob", "select " DBX_SIX ", cast(p.numero as blob sub_type binary) as EXTRA from post_rows('') p"},
+    ExtraColumnCase{"numeric_18_4", "select " DBX_SIX ", cast(p.id / 3.0 as numeric(18,4)) as EXTRA from post_rows('') p"},
+    ExtraColumnCase{"null", "select " DBX_SIX ", null as EXTRA from post_rows('') p"}),
+    [](const auto& info) { return std::string(info.param.label); });
+#undef DBX_SIX
 
 // The provider hands back a failure behind it without its trailing blanks,
 // control characters and full stops.

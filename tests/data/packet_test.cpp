@@ -94,9 +94,18 @@ TEST(DataPacket, MovedPacketsKeepTheirRows)
     DataPacket held = filled(rows);
     DataPacket moved(std::move(held));
     expectAll(moved, rows);
+    // The packet moved from is empty either way it was moved: no row count
+    // left over without the columns that held the rows.
+    EXPECT_EQ(held.rowCount(), 0u);
+    EXPECT_TRUE(held.columns.empty());
 
     moved = filled(rows + 1);
     expectAll(moved, rows + 1);
+    DataPacket assigned;
+    assigned = std::move(moved);
+    expectAll(assigned, rows + 1);
+    EXPECT_EQ(moved.rowCount(), 0u);
+    moved = std::move(assigned);
 
     moved.setColumns(shape()); // reused: the old rows and their blocks go
     for (std::size_t r = 0; r < rows; ++r)

@@ -1,6 +1,7 @@
 -- What the data layer's tests add to a company database: receipts of their
--- own that selectable procedures post, one of them failing on its way and
--- one at its commit, and two points of sale.
+-- own that selectable procedures post, one of them failing on its way, one
+-- at its commit and one with a column the layer does not read, and two
+-- points of sale.
 set term ^ ;
 
 create table recibo (
@@ -61,6 +62,21 @@ begin
   for select id, pref, numero, estado, idi, idc from post_rows('')
       into :id, :pref, :numero, :estado, :idi, :idc do
     suspend;
+end^
+
+-- Posts like post_rows, with a seventh output of a type that the data layer
+-- does not read: false, true, then null.
+create procedure post_anulado
+returns (id integer, pref varchar(4), numero varchar(6), estado varchar(20),
+         idi integer, idc integer, anulado boolean)
+as
+begin
+  for select id, pref, numero, estado, idi, idc from post_rows('')
+      into :id, :pref, :numero, :estado, :idi, :idc do
+  begin
+    anulado = case id when 1 then false when 2 then true end;
+    suspend;
+  end
 end^
 
 create trigger fail_commit on transaction commit
