@@ -4,20 +4,20 @@
 // down with the mouse and a day picked, then the window is left by each road
 // out.
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
 #include <sys/wait.h>
 
 #include "site.h"
+#include "xsession.h"
 
 using testsupport::Site;
 
 class CalendarTest : public QObject {
     Q_OBJECT
     std::unique_ptr<Site> site_;
-    QProcess xvfb_, wm_;
+    std::unique_ptr<testsupport::XSession> x_;
     QString display_, xdotool_;
 
     QProcessEnvironment xEnv() const
@@ -59,31 +59,14 @@ class CalendarTest : public QObject {
 private slots:
     void initTestCase()
     {
-        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-        const QString openbox = QStandardPaths::findExecutable("openbox");
-        xdotool_ = QStandardPaths::findExecutable("xdotool");
-        QVERIFY2(!xvfb.isEmpty(), "Xvfb is missing (package xvfb)");
-        QVERIFY2(!openbox.isEmpty(), "openbox is missing (package openbox)");
-        QVERIFY2(!xdotool_.isEmpty(), "xdotool is missing (package xdotool)");
-
-        xvfb_.start(xvfb, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        QVERIFY2(xvfb_.waitForStarted(), "Xvfb did not start");
-        while (!xvfb_.canReadLine())
-            QVERIFY2(xvfb_.waitForReadyRead(15000), "Xvfb gave no display number");
-        display_ = ':' + QString::fromLatin1(xvfb_.readLine()).trimmed();
-        wm_.setProcessEnvironment(xEnv());
-        wm_.start(openbox, {});
-        QVERIFY2(wm_.waitForStarted(), "openbox did not start");
-        site_ = std::make_unique<Site>();
-    }
-
-    void cleanupTestCase()
-    {
-        for (QProcess* p : {&wm_, &xvfb_}) {
-            p->terminate();
-            if (!p->waitForFinished(5000))
-                p->kill();
+        try {
+            xdotool_ = QString::fromStdString(testsupport::program("xdotool", "xdotool"));
+            x_ = std::make_unique<testsupport::XSession>();
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
         }
+        display_ = QString::fromStdString(x_->display());
+        site_ = std::make_unique<Site>();
     }
 
     void closingAfterTheCalendar_data()

@@ -5,21 +5,17 @@
 // application; the window is the real program's.
 #include "plat/dialogs.h"
 #include "platgui/application.h"
-#include "process.h"
+#include "xsession.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
-#include <fstream>
-#include <map>
-#include <unistd.h>
 #include <optional>
 
 namespace {
@@ -197,49 +193,17 @@ private slots:
 // Xvfb and openbox start before the toolkit, which then opens their display.
 int main(int argc, char** argv)
 {
-    std::map<std::string, std::string> path;
-    for (const char* program : {"Xvfb", "openbox", "xprop", "xwininfo"}) {
-        path[program] = QStandardPaths::findExecutable(QString::fromLatin1(program)).toStdString();
-        if (path[program].empty()) {
-            std::fprintf(stderr, "%s is missing (packages xvfb, openbox, x11-utils)\n", program);
-            return 1;
-        }
+    std::unique_ptr<testsupport::XSession> x;
+    try {
+        testsupport::program("xwininfo", "x11-utils");
+        x = std::make_unique<testsupport::XSession>();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
     }
     QTemporaryDir dir;
     scratch = &dir;
-    const std::string home = dir.path().toStdString();
-    // A display number of the server's own choosing, written to its standard
-    // output; that goes to a file, which its later chatter cannot fill.
-    testsupport::Child xvfb({path["Xvfb"], "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                            {{}, {}, home + "/xvfb.log"});
-    for (int tries = 0; tries < 300 && display.isEmpty(); ++tries) {
-        usleep(50000);
-        std::ifstream log(home + "/xvfb.log");
-        for (std::string line; display.isEmpty() && std::getline(log, line);)
-            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
-                display = ':' + QString::fromStdString(line);
-    }
-    if (display.isEmpty()) {
-        std::fprintf(stderr, "Xvfb gave no display number\n");
-        return 1;
-    }
-    // The stock configuration and theme, not the account's.
-    testsupport::Child openbox({path["openbox"]}, {{"DISPLAY=" + display.toStdString(), "HOME=" + home,
-                                                    "XDG_CONFIG_HOME=" + home + "/config",
-                                                    "XDG_CACHE_HOME=" + home + "/cache"},
-                                                   {},
-                                                   home + "/openbox.log"});
-    bool managed = false;
-    for (int tries = 0; tries < 200 && !managed; ++tries) {
-        usleep(50000);
-        managed = testsupport::run({path["xprop"], "-root", "_NET_SUPPORTING_WM_CHECK"}, {},
-                                   {"DISPLAY=" + display.toStdString()})
-                      .find("window id") != std::string::npos;
-    }
-    if (!managed) {
-        std::fprintf(stderr, "openbox did not take the display\n");
-        return 1;
-    }
+    display = QString::fromStdString(x->display());
     qputenv("DISPLAY", display.toUtf8());
     qputenv("QT_QPA_PLATFORM", "xcb");
     platgui::Application app(argc > 0 ? argv[0] : "wm_test");

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "xsession.h"
 
 namespace {
 const QString kTitle = QStringLiteral("Contabilización ventas POS");
@@ -16,7 +17,7 @@ const QString kTitle = QStringLiteral("Contabilización ventas POS");
 class XWindowTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
-    QProcess xvfb_;
+    std::unique_ptr<testsupport::XSession> x_;
     QString display_;
     QString xprop_, xwininfo_;
 
@@ -95,29 +96,18 @@ class XWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
-        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-        xprop_ = QStandardPaths::findExecutable("xprop");
-        xwininfo_ = QStandardPaths::findExecutable("xwininfo");
-        QVERIFY2(!xvfb.isEmpty(), "Xvfb is missing (package xvfb)");
-        QVERIFY2(!xprop_.isEmpty() && !xwininfo_.isEmpty(), "xprop or xwininfo is missing (package x11-utils)");
+        try {
+            xprop_ = QString::fromStdString(testsupport::program("xprop", "x11-utils"));
+            xwininfo_ = QString::fromStdString(testsupport::program("xwininfo", "x11-utils"));
+            x_ = std::make_unique<testsupport::XSession>(testsupport::XSession::Bare);
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+        display_ = QString::fromStdString(x_->display());
         QFile list(dir_.filePath("SERVIDORES.cfg"));
         QVERIFY(list.open(QIODevice::WriteOnly));
         list.write("localhost:/srv\r\n");
         list.close();
-
-        // A display number of the server's own choosing, written to its standard output.
-        xvfb_.start(xvfb, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        QVERIFY2(xvfb_.waitForStarted(), "Xvfb did not start");
-        while (!xvfb_.canReadLine())
-            QVERIFY2(xvfb_.waitForReadyRead(15000), "Xvfb gave no display number");
-        display_ = ':' + QString::fromLatin1(xvfb_.readLine()).trimmed();
-    }
-
-    void cleanupTestCase()
-    {
-        xvfb_.terminate();
-        if (!xvfb_.waitForFinished(5000))
-            xvfb_.kill();
     }
 
     // The caption bar shows the window's caption alone; the application's
