@@ -10,10 +10,51 @@
 #include <QTest>
 
 #include "Plovex.h"
+#include "dbx/datasets.h"
 #include "plat/cmdline.h"
 #include "plat/dialogs.h"
 #include "platgui/application.h"
 #include "shown.h"
+
+namespace {
+
+// The date a picker's text shows under its display format, read on its own:
+// day, month and year are the digit runs in the format's order; a year below
+// 100 counts as 2000-2029 up to 29 and 1930-1999 from 30 on.
+QDate shownDate(const QString& text, const QString& format)
+{
+    QList<int> runs;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype n = 0;
+        while (i + n < text.size() && text[i + n].isDigit())
+            ++n;
+        if (n > 0)
+            runs << text.mid(i, n).toInt();
+        i += qMax<qsizetype>(n, 1);
+    }
+    QString order;
+    for (const QChar c : format)
+        if ((c == u'd' || c == u'M' || c == u'y') && !order.contains(c))
+            order += c;
+    if (runs.size() != 3 || order.size() != 3)
+        return {};
+    int year = runs[order.indexOf(u'y')];
+    if (year < 100)
+        year += year < 30 ? 2000 : 1900;
+    return QDate(year, runs[order.indexOf(u'M')], runs[order.indexOf(u'd')]);
+}
+
+// 'd', 'M' or 'y': the field that a date format puts first.
+char firstField(const QString& format)
+{
+    for (const QChar c : format)
+        if (c == u'd' || c == u'M' || c == u'y')
+            return char(c.unicode());
+    return 0;
+}
+
+} // namespace
 
 class DatePickerTest : public QObject {
     Q_OBJECT
@@ -80,9 +121,11 @@ private slots:
     }
 
     // Keys typed into the picker and the date they give. A row holds for the
-    // forms that put the day first (d/MM/yyyy, dd.MM.yyyy) or for those that
-    // put the month first (M/d/yyyy); '<' enters the picker with Shift+Tab
-    // from the NIIF box, otherwise it is entered with Tab from the company box.
+    // forms that put the day first (d/MM/yyyy, dd.MM.yyyy), for those that
+    // put the month first (M/d/yyyy) or for those that put the year first
+    // (yyyy/MM/dd); '<' enters the picker with Shift+Tab
+    // from the NIIF box, otherwise it is entered with Tab from the company box;
+    // '\n' is Enter. After every key the date read is the one the text shows.
     void typedDateGivesThatDate_data()
     {
         QTest::addColumn<QDate>("start");
@@ -90,35 +133,53 @@ private slots:
         QTest::addColumn<QDate>("expected");
         const QString format = qEnvironmentVariable("PICKER_FORMAT");
         QVERIFY2(!format.isEmpty(), "PICKER_FORMAT names the form expected under this locale");
-        const bool dayFirst = format.indexOf(u'd') < format.indexOf(u'M');
+        const char first = firstField(format);
 
         const QDate stored(2003, 1, 20), february(2026, 2, 15);
         struct Case {
-            bool dayFirst;
+            char first;
             const char* name;
             QDate start;
             const char* keys;
             QDate expected;
         };
         const Case cases[] = {
-            {true, "with slashes", stored, "30/06/2025", {2025, 6, 30}},
-            {true, "with dots", stored, "30.06.2025", {2025, 6, 30}},
-            {true, "one-digit day and month", stored, "3/6/2025", {2025, 6, 3}},
-            {true, "digits only", stored, "30062025", {2025, 6, 30}},
-            {true, "Shift+Tab in", stored, "<30/06/2025", {2025, 6, 30}},
-            {true, "a day February lacks, typed in February", february, "30/06/2025", {2025, 6, 30}},
-            {true, "29 February of a leap year, typed in a common year", stored, "29/02/2028", {2028, 2, 29}},
-            {true, "a day the month lacks: its last day", stored, "31/04/2025", {2025, 4, 30}},
-            {false, "with slashes", stored, "6/30/2025", {2025, 6, 30}},
-            {false, "with dots", stored, "6.30.2025", {2025, 6, 30}},
-            {false, "one-digit month and day", stored, "3/6/2025", {2025, 3, 6}},
-            {false, "digits only", stored, "06302025", {2025, 6, 30}},
-            {false, "Shift+Tab in", stored, "<6/30/2025", {2025, 6, 30}},
-            {false, "typed in February", february, "6/30/2025", {2025, 6, 30}},
-            {false, "29 February of a leap year, typed in a common year", stored, "2/29/2028", {2028, 2, 29}},
+            {'d', "with slashes", stored, "30/06/2025", {2025, 6, 30}},
+            {'d', "with dots", stored, "30.06.2025", {2025, 6, 30}},
+            {'d', "one-digit day and month", stored, "3/6/2025", {2025, 6, 3}},
+            {'d', "digits only", stored, "30062025", {2025, 6, 30}},
+            {'d', "Shift+Tab in", stored, "<30/06/2025", {2025, 6, 30}},
+            {'d', "a day February lacks, typed in February", february, "30/06/2025", {2025, 6, 30}},
+            {'d', "29 February of a leap year, typed in a common year", stored, "29/02/2028", {2028, 2, 29}},
+            {'d', "a day the month lacks: its last day", stored, "31/04/2025", {2025, 4, 30}},
+            {'d', "two-digit year", stored, "30/06/25", {2025, 6, 30}},
+            {'d', "two-digit year of the last century", stored, "30/06/99", {1999, 6, 30}},
+            {'d', "last two-digit year of this century", stored, "1/1/29", {2029, 1, 1}},
+            {'d', "first two-digit year of the last century", stored, "1/1/30", {1930, 1, 1}},
+            {'d', "one-digit year", stored, "3/6/5", {2005, 6, 3}},
+            {'d', "three-digit year: as written", stored, "30/06/202", {202, 6, 30}},
+            {'d', "two-digit year, Enter", stored, "30/06/25\n", {2025, 6, 30}},
+            {'d', "a day February lacks, two-digit year, Enter", stored, "29/02/28\n", {2028, 2, 29}},
+            {'M', "with slashes", stored, "6/30/2025", {2025, 6, 30}},
+            {'M', "with dots", stored, "6.30.2025", {2025, 6, 30}},
+            {'M', "one-digit month and day", stored, "3/6/2025", {2025, 3, 6}},
+            {'M', "digits only", stored, "06302025", {2025, 6, 30}},
+            {'M', "Shift+Tab in", stored, "<6/30/2025", {2025, 6, 30}},
+            {'M', "typed in February", february, "6/30/2025", {2025, 6, 30}},
+            {'M', "29 February of a leap year, typed in a common year", stored, "2/29/2028", {2028, 2, 29}},
+            {'M', "two-digit year", stored, "6/30/25", {2025, 6, 30}},
+            {'M', "two-digit year of the last century", stored, "6/30/99", {1999, 6, 30}},
+            {'M', "one-digit year", stored, "3/6/5", {2005, 3, 6}},
+            {'M', "three-digit year: as written", stored, "6/30/202", {202, 6, 30}},
+            {'M', "a day February lacks, two-digit year, Enter", stored, "2/29/28\n", {2028, 2, 29}},
+            {'y', "four-digit year", stored, "2025/06/30", {2025, 6, 30}},
+            {'y', "digits only", stored, "20250630", {2025, 6, 30}},
+            {'y', "two-digit year", stored, "25-6-30", {2025, 6, 30}},
+            {'y', "one-digit year", stored, "5/6/3", {2005, 6, 3}},
+            {'y', "three-digit year: as written", stored, "202/6/30", {202, 6, 30}},
         };
         for (const Case& c : cases)
-            if (c.dayFirst == dayFirst)
+            if (c.first == first)
                 QTest::newRow(c.name) << c.start << QString::fromLatin1(c.keys) << c.expected;
     }
 
@@ -147,20 +208,79 @@ private slots:
             QTest::keyClick(window, Qt::Key_Tab);
         }
         QCOMPARE(QApplication::focusWidget(), picker);
-        for (const QChar c : keys) {
-            QTest::keyClick(window, c.toLatin1());
-            QVERIFY2(QApplication::focusWidget() == picker, qPrintable(QString("left after '%1' of %2").arg(c).arg(keys)));
+        const QLineEdit* edit = picker->findChild<QLineEdit*>();
+        const QString format = picker->displayFormat();
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const QChar c = keys[i];
+            if (c == u'\n')
+                QTest::keyClick(window, Qt::Key_Return);
+            else
+                QTest::keyClick(window, c.toLatin1());
+            const QString typed = keys.left(i + 1);
+            QVERIFY2(QApplication::focusWidget() == picker, qPrintable(QString("left after %1").arg(typed)));
+            QVERIFY2(picker->date() == shownDate(edit->text(), format),
+                     qPrintable(QString("after %1 the text shows %2, the date is %3").arg(typed, edit->text(), picker->date().toString(Qt::ISODate))));
         }
         QCOMPARE(picker->date(), expected);
-        QCOMPARE(picker->findChild<QLineEdit*>()->text(), expected.toString(picker->displayFormat()));
+        // Enter writes the whole year into the text; before it, the year as typed.
+        if (keys.endsWith(u'\n'))
+            QCOMPARE(edit->text(), expected.toString(format));
 
-        // Still one stop of the tab order, and the date stays as typed.
+        // Still one stop of the tab order, the text now shows the whole date,
+        // and the date stays as typed.
         QTest::keyClick(window, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), w.ckNiif);
+        QCOMPARE(edit->text(), expected.toString(format));
         QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
         QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), w.Cia);
         QCOMPARE(picker->date(), expected);
+    }
+
+    // F2 reaches the window before the picker and leaves the focus in it, so
+    // the year may still be as typed: the select posts the date the text shows.
+    void f2PostsTheDateShown_data()
+    {
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QDate>("posted");
+        QTest::newRow("two-digit year") << "25" << QDate(2025, 6, 30);
+        QTest::newRow("two-digit year of the last century") << "99" << QDate(1999, 6, 30);
+        QTest::newRow("one digit of four") << "2" << QDate(2002, 6, 30);
+        QTest::newRow("three digits of four") << "202" << QDate(202, 6, 30);
+        QTest::newRow("four digits") << "2025" << QDate(2025, 6, 30);
+    }
+
+    void f2PostsTheDateShown()
+    {
+        QFETCH(QString, year);
+        QFETCH(QDate, posted);
+
+        Tfvandel w;
+        w.create();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QDateEdit* picker = w.EFecIni;
+        picker->setEnabled(true);
+        QWindow* window = w.windowHandle();
+        w.Cia->setFocus();
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), picker);
+        const QString format = picker->displayFormat();
+        const char first = firstField(format);
+        const QString keys = first == 'd' ? "30/06/" + year : first == 'M' ? "06/30/" + year : year + "/06/30";
+        for (const QChar c : keys)
+            QTest::keyClick(window, c.toLatin1());
+        const QString shown = picker->findChild<QLineEdit*>()->text();
+        QCOMPARE(shownDate(shown, format), posted);
+
+        shown_.restart();
+        QTest::keyClick(window, Qt::Key_F2);
+        // No database behind the window: the run ends in the error box.
+        QCOMPARE(shown_.size(), 1);
+        QCOMPARE(shown_[0].kind, plat::DialogKind::Error);
+        QCOMPARE(QString::fromStdString(w.CRepArticulos->CommandText),
+                 QString("select * from recibos_sin_contabilidad('%1', '%1', '')").arg(posted.toString("yyyy/MM/dd")));
+        QCOMPARE(QApplication::focusWidget(), picker);
     }
 
     // F4 and Alt+Down drop the calendar down, as a Windows date picker does;

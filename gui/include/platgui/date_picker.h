@@ -17,6 +17,12 @@ namespace platgui {
 // a section has filled itself and moved on, it is taken as already done.
 // Entering by Tab or Shift+Tab selects the first section. F4 and Alt+Down
 // open the calendar; Alt+Up and Alt+Down never step the date.
+//
+// A year typed short is read as Windows reads it: below 100, by the two-digit
+// year window; from 100 on, as written. The date read is always the one the
+// text shows, even while the clerk is still typing the year: the window reads
+// it on F2 or a click on the run button with the focus still here. The text
+// gets its whole year when the picker is left or Enter is pressed.
 class DatePicker : public QDateEdit {
     Q_OBJECT
 public:
@@ -25,7 +31,14 @@ public:
     // Drops the calendar down, as the button beside the date does.
     void showCalendar();
 
+    // The date that `text` shows under this picker's display format, the
+    // year read as above; invalid unless every section holds a real date.
+    QDate shownDate(const QString& text) const;
+
 protected:
+    QValidator::State validate(QString& input, int& pos) const override;
+    QDateTime dateTimeFromText(const QString& text) const override;
+    void focusOutEvent(QFocusEvent* e) override;
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
@@ -35,11 +48,14 @@ private:
     bool typeDigit(int digit);
     void selectSection(int index);
     void forgetTyping();
+    void completeYear();
+    QDate readText(const QString& text, int& yearDigits) const;
 
     QString digits_;          // digits typed so far into the current day or month
     int digitsSection_ = -1;  // the section they were typed into
     int typedDay_ = 0;        // the day typed in this entry, kept while the month cannot hold it
     bool movedOn_ = false;    // the last digit filled its section and moved to the next
+    bool typingYear_ = false; // a digit of the year is being typed
 };
 
 } // namespace platgui
