@@ -1,7 +1,7 @@
-// The yardstick for start-up: a bare Qt Widgets program that shows one window
-// of the main window's size and closes it on Esc. Given --label, the window
-// also shows one line of text, which is what starting the toolkit's font
-// machinery costs on its own.
+// Context for start-up: a bare Qt Widgets program that shows one window of the
+// main window's size, with no controls, and closes it on Esc. Given --label,
+// the window also shows one line of text, which is what starting the
+// toolkit's font machinery costs on its own.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,7 +1,8 @@
 // Preloaded (LD_PRELOAD) by the benchmark into a Qt Widgets program: writes the
 // monotonic time at which the first top-level window has been exposed and
-// painted to the file that POS_PROBE_OUT names, then presses Esc in it.
-// The same probe goes into every program timed, so its cost is on both sides.
+// painted to the file that POS_PROBE_OUT names, then presses Esc in it unless
+// POS_PROBE_KEEP is set (a batch run that must go on to its end).
+// The same probe goes into every program timed, so its cost is on every side.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -50,6 +52,8 @@ private:
                 std::fclose(f);
             }
         }
+        if (std::getenv("POS_PROBE_KEEP"))
+            return;
         QWidget* target = QApplication::focusWidget();
         if (!target)
             for (QWidget* t : QApplication::topLevelWidgets())

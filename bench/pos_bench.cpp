@@ -1,15 +1,19 @@
 // Times the whole program as a user runs it, side by side with yardsticks,
 // and prints medians and ratios; it fails nothing.
 //
-//   pos_bench --pendrill P --bare B --probe L --dbx-bench D --source DIR
+//   pos_bench --pendrill P --bare B --layout W --probe L --dbx-bench D --source DIR
 //             [--runs N] [--rows N] [--receipts N,N,...] [--only startup|fetch|posting]
 //
-// Start-up: the program and a bare Qt Widgets window, each with the paint
-// probe preloaded, offscreen and, when DISPLAY is set, on that X server.
+// Start-up: the program beside its own layout in plain Qt (the target's
+// yardstick), a bare window and a window of one label (context), each with
+// the paint probe preloaded, offscreen and, when DISPLAY is set, on that X
+// server.
 // Fetch: the program in batch mode against a database whose posting
 // procedure yields --rows rows, beside the client library's plain fetch loop.
 // Posting: the program in batch mode against isql-fb running the same select
-// on an identical copy of a company database with that many receipts.
+// on an identical copy of a company database with that many receipts; the
+// cost of one more receipt on each side from the two smallest counts, and the
+// window that batch mode paints before it may connect.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -36,7 +40,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Options {
-    std::string pendrill, bare, probe, dbxBench, source, only;
+    std::string pendrill, bare, layout, probe, dbxBench, source, only;
     int runs = 10;
     long rows = 1000000;
     std::vector<int> receipts{1000, 10000, 100000};
@@ -274,19 +278,22 @@ struct Bench {
         if (haveDisplay)
             platforms.push_back("xcb");
         std::printf("Start-up: %d rounds each, medians; the window first painted, and the exit after Esc.\n"
-                    "The target is against the bare window; the one-label window shows what painting any text costs\n",
+                    "The target is against the window's own layout in plain Qt (uic's code, a bare QApplication);\n"
+                    "the bare window and the one-label window are context\n",
                     opt.runs);
         const std::string probeOut = dir + "/painted";
         Env probe{{"LD_PRELOAD", opt.probe}, {"POS_PROBE_OUT", probeOut}};
-        const std::vector<std::vector<std::string>> sides{{opt.bare}, {opt.bare, "--label"}, {opt.pendrill}};
-        const char* names[] = {"the bare window", "the one-label window", "the program"};
+        constexpr int sideCount = 4;
+        const std::vector<std::string> sides[sideCount]{{opt.bare}, {opt.bare, "--label"}, {opt.layout}, {opt.pendrill}};
+        const char* names[sideCount] = {"the bare window", "the one-label window", "the plain layout window",
+                                        "the program"};
         for (const std::string& platform : platforms) {
             Env env = programEnv(platform);
             env.insert(probe.begin(), probe.end());
-            std::vector<double> paint[3], exited[3];
+            std::vector<double> paint[sideCount], exited[sideCount];
             for (int i = -1; i < opt.runs; ++i) { // the first round warms the caches
-                for (int k = 0; k < 3; ++k) {
-                    const int side = (k + i + 3) % 3; // each side takes each place in turn
+                for (int k = 0; k < sideCount; ++k) {
+                    const int side = (k + i + sideCount) % sideCount; // each side takes each place in turn
                     Outcome o = run(sides[side], env, log, probeOut, 60);
                     mustSucceed(o, names[side], log);
                     if (o.painted < 0)
@@ -299,10 +306,10 @@ struct Bench {
             }
             const char* name = platform == "xcb" ? "Xvfb" : "offscreen";
             for (auto [what, v] : {std::pair{"painted:", paint}, std::pair{"exit:   ", exited}})
-                std::printf("  %-9s %s bare %6.1f ms, one label %6.1f ms, Pendrill %6.1f ms, ratio %.2fx (target 1.2x),"
-                            " %.2fx to one label\n",
+                std::printf("  %-9s %s bare %6.1f ms, one label %6.1f ms, plain layout %6.1f ms, Pendrill %6.1f ms,"
+                            " ratio %.2fx (target 1.1x)\n",
                             name, what, median(v[0]) * 1e3, median(v[1]) * 1e3, median(v[2]) * 1e3,
-                            median(v[2]) / median(v[0]), median(v[2]) / median(v[1]));
+                            median(v[3]) * 1e3, median(v[3]) / median(v[2]));
             std::fflush(stdout);
         }
     }
@@ -366,7 +373,15 @@ struct Bench {
         std::fflush(stdout);
     }
 
-    void posting(int receipts, const std::string& platform, int runs)
+    struct Posted {
+        double isql = 0, pendrill = 0; // medians, seconds
+        double painted = -1;           // Pendrill's window painted in batch mode, when asked for
+    };
+
+    // With gap, each round also runs the program once more on a fresh copy,
+    // with the probe, for the time to its window painted: batch mode connects
+    // only once the window is up, so that part comes before any database work.
+    Posted posting(int receipts, const std::string& platform, int runs, bool gap = false)
     {
         const std::string base = dir + "/base.fdb";
         fs::remove(base);
@@ -375,7 +390,10 @@ struct Bench {
         const std::string theirs = dir + "/isql.fdb";
         const std::string script = dir + "/post.sql";
         writeText(script, "connect " + quote(theirs) + " user 'SYSDBA';\n" + postingSelect() + ";\ncommit;\n");
-        std::vector<double> prog, isqlTimes;
+        const std::string probeOut = dir + "/painted";
+        Env probed = programEnv(platform);
+        probed.insert({{"LD_PRELOAD", opt.probe}, {"POS_PROBE_OUT", probeOut}, {"POS_PROBE_KEEP", "1"}});
+        std::vector<double> prog, isqlTimes, painted;
         for (int i = 0; i < runs; ++i) {
             fs::copy_file(base, mine, fs::copy_options::overwrite_existing);
             fs::copy_file(base, theirs, fs::copy_options::overwrite_existing);
@@ -397,22 +415,55 @@ struct Bench {
                     throw std::runtime_error("the two sides posted differently: " + std::to_string(a) + " and " +
                                              std::to_string(b) + " vouchers");
             }
+            if (gap) {
+                fs::copy_file(base, mine, fs::copy_options::overwrite_existing);
+                sh("sync -f " + quote(mine));
+                Outcome o = run(batch("01"), probed, log, probeOut);
+                mustSucceed(o, "the program with the probe", log);
+                if (o.painted < 0)
+                    throw std::runtime_error("the probe saw no window painted in batch mode");
+                painted.push_back(o.painted);
+            }
         }
         const double target = receipts <= 1000 ? 1.15 : 1.05;
+        Posted p{median(isqlTimes), median(prog), gap ? median(painted) : -1};
         std::printf("  %7d receipts, %-9s %2d runs: isql-fb %8.3f s, Pendrill %8.3f s, ratio %.2fx (target %.2fx)\n",
-                    receipts, platform == "xcb" ? "Xvfb," : "offscreen,", runs, median(isqlTimes), median(prog),
-                    median(prog) / median(isqlTimes), target);
+                    receipts, platform == "xcb" ? "Xvfb," : "offscreen,", runs, p.isql, p.pendrill,
+                    p.pendrill / p.isql, target);
         std::fflush(stdout);
+        return p;
     }
 
     void postings()
     {
         std::printf("Posting through the whole program in batch mode against isql-fb, same select, copies of one database\n");
         std::fflush(stdout);
+        const std::string platform = haveDisplay ? "xcb" : "offscreen";
+        std::vector<int> counts = opt.receipts;
+        std::sort(counts.begin(), counts.end());
+        std::map<int, Posted> posted;
         for (int n : opt.receipts)
-            posting(n, haveDisplay ? "xcb" : "offscreen", opt.runs);
-        if (haveDisplay && !opt.receipts.empty())
-            posting(opt.receipts.front(), "offscreen", opt.runs);
+            posted[n] = posting(n, platform, opt.runs, n == counts.front());
+        const char* name = platform == "xcb" ? "Xvfb" : "offscreen";
+        if (counts.size() >= 2 && counts[0] != counts[1]) {
+            // Both sides as a fixed part plus a cost per receipt, from the two
+            // smallest counts.
+            const int small = counts[0], large = counts[1];
+            const Posted &a = posted[small], &b = posted[large];
+            const double isqlPer = (b.isql - a.isql) / (large - small);
+            const double progPer = (b.pendrill - a.pendrill) / (large - small);
+            const double isqlFixed = a.isql - small * isqlPer, progFixed = a.pendrill - small * progPer;
+            std::printf("  per receipt, %d minus %d receipts, %s: isql-fb %6.1f us, Pendrill %6.1f us, ratio %.2fx\n",
+                        large, small, name, isqlPer * 1e6, progPer * 1e6, progPer / isqlPer);
+            std::printf("  fixed part, %d receipts less %d times that: isql-fb %6.1f ms, Pendrill %6.1f ms, %.1f ms more\n",
+                        small, small, isqlFixed * 1e3, progFixed * 1e3, (progFixed - isqlFixed) * 1e3);
+        }
+        if (!counts.empty())
+            std::printf("  fixed gap: Pendrill's window painted in batch mode, before it may connect, %s: %.1f ms\n", name,
+                        posted[counts.front()].painted * 1e3);
+        std::fflush(stdout);
+        if (haveDisplay && !counts.empty())
+            posting(counts.front(), "offscreen", opt.runs);
     }
 };
 
@@ -423,6 +474,7 @@ Options parse(int argc, char** argv)
         std::string k = argv[i], v = argv[i + 1];
         if (k == "--pendrill") o.pendrill = v;
         else if (k == "--bare") o.bare = v;
+        else if (k == "--layout") o.layout = v;
         else if (k == "--probe") o.probe = v;
         else if (k == "--dbx-bench") o.dbxBench = v;
         else if (k == "--source") o.source = v;
@@ -438,9 +490,9 @@ Options parse(int argc, char** argv)
         } else
             throw std::runtime_error("unknown option " + k);
     }
-    for (std::string* p : {&o.pendrill, &o.bare, &o.probe, &o.dbxBench, &o.source})
+    for (std::string* p : {&o.pendrill, &o.bare, &o.layout, &o.probe, &o.dbxBench, &o.source})
         if (p->empty())
-            throw std::runtime_error("usage: pos_bench --pendrill P --bare B --probe L --dbx-bench D --source DIR "
+            throw std::runtime_error("usage: pos_bench --pendrill P --bare B --layout W --probe L --dbx-bench D --source DIR "
                                      "[--runs N] [--rows N] [--receipts N,N] [--only startup|fetch|posting]");
     return o;
 }
