@@ -19,7 +19,10 @@ constexpr long kGraceMs = 1500;
 constexpr long kRepeatMs = 100;
 
 std::atomic<int> caught{0};
-sigset_t taken; // the stop signals this process waits for
+std::once_flag holding;
+std::atomic<bool> held{false}; // takeStopSignals has run
+sigset_t taken;                 // the stop signals this process waits for
+int takenCount = 0;
 
 struct Handlers {
     std::mutex lock;
@@ -94,27 +97,48 @@ void* watch(void*)
     }
 }
 
-} // namespace
-
-void takeStopSignals()
+// The signal thread, once the signals are held and there is a handler to run.
+void startWatching()
 {
+    if (!held.load(std::memory_order_acquire))
+        return;
     static std::once_flag once;
     std::call_once(once, [] {
-        sigemptyset(&taken);
-        for (int sig : kStopSignals) {
-            // A signal the caller ignores (nohup) stays ignored.
-            struct sigaction current {};
-            if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
-                continue;
-            sigaddset(&taken, sig);
-        }
-        pthread_sigmask(SIG_BLOCK, &taken, nullptr);
+        if (takenCount == 0)
+            return;
         pthread_attr_t attr;
         pthread_attr_init(&attr);
         pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
         pthread_t thread;
-        pthread_create(&thread, &attr, watch, nullptr);
+        // Without the thread the signals keep their default action rather
+        // than wait for ever.
+        if (pthread_create(&thread, &attr, watch, nullptr) != 0)
+            pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
         pthread_attr_destroy(&attr);
+    });
+}
+
+} // namespace
+
+void takeStopSignals()
+{
+    std::call_once(holding, [] {
+        sigset_t all;
+        sigemptyset(&all);
+        sigemptyset(&taken);
+        for (int sig : kStopSignals) {
+            sigaddset(&all, sig);
+            // A signal the caller ignores (nohup) stays ignored: held all the
+            // same, since the database client installs a handler of its own
+            // for SIGINT and SIGTERM when it loads, but never taken.
+            struct sigaction current {};
+            if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+                continue;
+            sigaddset(&taken, sig);
+            ++takenCount;
+        }
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        held.store(true, std::memory_order_release);
     });
 }
 
@@ -125,9 +149,13 @@ int stopSignal() { return caught.load(); }
 int addStopHandler(std::function<void()> handler)
 {
     Handlers& h = handlers();
-    std::lock_guard guard(h.lock);
-    const int id = ++h.next;
-    h.list.emplace_back(id, std::move(handler));
+    int id = 0;
+    {
+        std::lock_guard guard(h.lock);
+        id = ++h.next;
+        h.list.emplace_back(id, std::move(handler));
+    }
+    startWatching();
     return id;
 }
 

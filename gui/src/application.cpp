@@ -2,15 +2,13 @@
 
 #include "plat/stop.h"
 #include "platgui/boxes.h"
+#include "platgui/display.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QTimer>
 #include <atomic>
-#ifndef _WIN32
-#include <dlfcn.h>
-#endif
 #include <memory>
 
 namespace platgui {
@@ -46,33 +44,20 @@ void scheduleScreenshot(TForm* form)
         form->close();
     });
 }
-// The first form's fonts wait for the font configuration, which is read from
-// some fifty files; reading it on a thread of its own while the toolkit starts
-// takes most of it off that road. The toolkit links the library already, so
-// nothing new is loaded. The form waits for it (awaitFonts) rather than let
-// the toolkit read a second copy at the same time.
-std::jthread warmFontConfiguration()
-{
-#ifdef _WIN32
-    return {};
-#else
-    using Init = int (*)();
-    auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
-    if (!init)
-        return {};
-    return std::jthread(init);
-#endif
-}
 } // namespace
 
 Application::Application(const char* programName)
-    : fontWarmUp_(warmFontConfiguration()), name_(programName ? programName : "")
+    : name_(programName ? programName : "")
 {
     argv_[0] = name_.data();
     app_ = std::make_unique<KeyPreviewApplication>(argc_, argv_);
+    releaseDisplay(); // the toolkit has its own connection now
     QApplication::setQuitOnLastWindowClosed(false);
     plat::setDialogHook(messageBoxHook());
-    // The signal thread hands the stop over to this thread, where the widgets live.
+    // The signal thread hands the stop over to this thread, where the widgets
+    // live. The first handler starts that thread, so this comes only after
+    // the toolkit has set the process locale: setlocale is not safe while
+    // another thread runs, and this process starts none before it.
     stopHandler_ = plat::addStopHandler([this, handed = std::make_shared<std::atomic<bool>>(false)] {
         if (!handed->exchange(true))
             QMetaObject::invokeMethod(app_.get(), [this] { stop(); }, Qt::QueuedConnection);
@@ -93,12 +78,6 @@ QString applicationTitle() { return titleSetting(); }
 void Application::setTitle(const QString& title) { titleSetting() = title; }
 
 void Application::setVersion(const QString& version) { QCoreApplication::setApplicationVersion(version); }
-
-void Application::awaitFonts()
-{
-    if (fontWarmUp_.joinable())
-        fontWarmUp_.join();
-}
 
 void Application::Run()
 {

@@ -1,6 +1,6 @@
-// The real program as a child, ended by a signal or started without a
-// display: on the embedded engine and on the loopback server that the test
-// run starts (scripts/lib/fbserver.sh).
+// The real program as a child, ended by a signal, started with one ignored,
+// or started without a display: on the embedded engine and on the loopback
+// server that the test run starts (scripts/lib/fbserver.sh).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,10 +29,12 @@ std::string iso(const QDate& d) { return d.toString(Qt::ISODate).toStdString(); 
 // The program started with arguments; its output goes to a file.
 class Pendrill {
 public:
-    // unset: variables left out of the child's environment; set: NAME=value lines added.
+    // unset: variables left out of the child's environment; set: NAME=value
+    // lines added; launcher: the command line that execs the program, before
+    // its path.
     Pendrill(const std::vector<std::string>& args, const std::vector<std::string>& set,
-             const std::vector<std::string>& unset = {})
-        : output_(dir_.file("output")), child_(argv(args), {set, unset, output_})
+             const std::vector<std::string>& unset = {}, const std::vector<std::string>& launcher = {})
+        : output_(dir_.file("output")), child_(argv(launcher, args), {set, unset, output_})
     {
     }
 
@@ -80,9 +82,11 @@ public:
     }
 
 private:
-    static std::vector<std::string> argv(const std::vector<std::string>& args)
+    static std::vector<std::string> argv(const std::vector<std::string>& launcher,
+                                         const std::vector<std::string>& args)
     {
-        std::vector<std::string> all{PENDRILL_PATH};
+        std::vector<std::string> all = launcher;
+        all.push_back(PENDRILL_PATH);
         all.insert(all.end(), args.begin(), args.end());
         return all;
     }
@@ -147,22 +151,54 @@ TEST(Stop, ASignalEndsARunWaitingOnItsBoxByThatSignal)
     EXPECT_EQ(site.books("01"), before);
 }
 
-// A batch started without any display says so and touches nothing: the
-// receipts of the day stay unposted.
-TEST(Stop, WithoutADisplayTheProgramSaysSoAndEndsWithStatusOne)
+// An X display number that no server on this machine holds: an X server
+// keeps a lock file for its number while it runs.
+std::string deadXDisplay()
+{
+    for (int n = 4000;; ++n)
+        if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
+            !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+            return ":" + std::to_string(n);
+}
+
+// A batch started without a display it can reach says so in one line and
+// touches nothing: the receipts of the day stay unposted, and the toolkit
+// never gets to abort. The toolkit tries Wayland first where a Wayland
+// display is named, then X.
+TEST(Stop, WithoutADisplayToReachTheProgramSaysSoAndEndsWithStatusOne)
 {
     Site site;
+    testsupport::TempDir runtime; // a session folder holding no Wayland socket
+    const std::string deadX = "DISPLAY=" + deadXDisplay();
+    const std::string noWayland = "WAYLAND_DISPLAY=wayland-no-such";
+    const struct {
+        const char* name;
+        std::vector<std::string> set;
+    } cases[] = {
+        {"none named", {}},
+        {"an X display that no server holds", {deadX}},
+        {"the same, named to the toolkit", {deadX, "QT_QPA_PLATFORM=xcb"}},
+        {"a Wayland display that no socket holds", {noWayland}},
+        {"neither of the two reachable", {noWayland, deadX}},
+        {"both listed to the toolkit, neither reachable", {noWayland, deadX, "QT_QPA_PLATFORM=wayland;xcb"}},
+    };
     site.addReceipts("01", 3);
     const Books before = site.books("01");
-    Pendrill p({site.server(), "SYSDBA", "clave", "01", "S"}, {"POS_REGISTRY_FILE=" + site.hive()},
-               {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
-    ASSERT_TRUE(p.waitFor(30s));
-    ASSERT_TRUE(WIFEXITED(p.status())) << describe(p);
-    EXPECT_EQ(WEXITSTATUS(p.status()), 1);
-    const std::string out = p.output();
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-    EXPECT_NE(out.find("no display could be opened"), std::string::npos) << out;
-    EXPECT_NE(out.find("desktop session"), std::string::npos) << out;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> set = c.set;
+        set.push_back("POS_REGISTRY_FILE=" + site.hive());
+        set.push_back("XDG_RUNTIME_DIR=" + runtime.path());
+        Pendrill p({site.server(), "SYSDBA", "clave", "01", "S"}, set,
+                   {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"});
+        ASSERT_TRUE(p.waitFor(30s));
+        ASSERT_TRUE(WIFEXITED(p.status())) << describe(p);
+        EXPECT_EQ(WEXITSTATUS(p.status()), 1);
+        const std::string out = p.output();
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_NE(out.find("no display could be opened"), std::string::npos) << out;
+        EXPECT_NE(out.find("desktop session"), std::string::npos) << out;
+    }
     EXPECT_EQ(site.books("01"), before);
 }
 
@@ -247,6 +283,40 @@ TEST(StopOnServer, SigtermInTheMiddleOfAPostingKeepsNothingAndTheNextRunPostsAll
     EXPECT_EQ(watch.rows("COMPROBANTE where LIBRO = 'O'"), receipts);
     EXPECT_EQ(watch.count("select cast(count(distinct RECI_ID) as integer) as N from COMPROBANTE"), receipts);
     EXPECT_EQ(watch.rows("COMPROBANTE_DET"), 2 * receipts);
+}
+
+// Started by a script with a stop signal ignored (a background job ignores
+// SIGINT; nohup, SIGHUP; trap '' any of them), the program keeps it ignored
+// for the whole run, also once the database client has loaded and installed
+// handlers of its own: sent in the middle of a posting, it changes nothing,
+// and the posting completes.
+TEST(StopOnServer, ASignalIgnoredAtStartLeavesThePostingToComplete)
+{
+    const int receipts = 50000;
+    Site site;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        ServerCompany company("ignored" + std::to_string(sig), receipts);
+        testsupport::Session watch(company.login);
+        const std::vector<std::string> ignoring{"/bin/sh", "-c",
+                                                "trap '' " + std::to_string(sig) + "; exec \"$0\" \"$@\""};
+        Pendrill p(company.args(), offscreen(site), {}, ignoring);
+        const std::string written = "select cast(coalesce(sum(r.MON$RECORD_INSERTS), 0) as integer) as N "
+                                    "from MON$ATTACHMENTS a join MON$RECORD_STATS r on r.MON$STAT_ID = a.MON$STAT_ID "
+                                    "where a.MON$REMOTE_PID = " + std::to_string(p.pid());
+        int inserts = 0;
+        ASSERT_TRUE(waitUntil([&] { return (inserts = watch.count(written)) > 0 || !p.running(); }, 120s))
+            << "the posting never started";
+        ASSERT_TRUE(p.running()) << "the posting ended before the signal: " << p.output();
+        kill(p.pid(), sig);
+        EXPECT_LT(inserts, 3 * receipts);
+
+        ASSERT_TRUE(p.waitFor(120s)) << "the run did not end by itself: " << p.output();
+        ASSERT_TRUE(WIFEXITED(p.status()) && WEXITSTATUS(p.status()) == 0) << describe(p);
+        EXPECT_EQ(watch.rows("COMPROBANTE where LIBRO = 'O'"), receipts);
+        EXPECT_EQ(watch.count("select cast(count(distinct RECI_ID) as integer) as N from COMPROBANTE"), receipts);
+        EXPECT_EQ(watch.rows("COMPROBANTE_DET"), 2 * receipts);
+    }
 }
 
 } // namespace

@@ -11,8 +11,18 @@ namespace plat {
 // window and its connections on its own road; past that, or at a second
 // signal, the process dies of the signal at once. Elsewhere than POSIX these
 // do nothing and no stop ever comes.
+//
+// A stop signal that the process was started with ignored (nohup, a script's
+// background job) stays ignored for the whole run: it is held in every thread
+// like the others, so that a handler a library installs for it later is never
+// run, and it is never taken.
 
-// First thing in main, before any thread exists: threads inherit the mask.
+// Holds the stop signals in the calling thread; call it before any other
+// thread exists, since threads inherit the mask. It starts no thread: the
+// signals are taken from the first stop handler on (addStopHandler), and a
+// stop that comes before then waits, held. The program adds its first handler
+// once the toolkit has set the process locale, which must happen while no
+// other thread runs.
 void takeStopSignals();
 
 // A stop signal has come.
@@ -23,7 +33,8 @@ int stopSignal();
 // Runs on the signal thread once a stop has come, and again every tenth of a
 // second until the process ends, so that work started just as the stop came
 // is caught as well: a handler must be cheap and safe to repeat. Handlers run
-// one at a time; removing one waits while it runs.
+// one at a time; removing one waits while it runs. The first handler added
+// after takeStopSignals starts the signal thread.
 int addStopHandler(std::function<void()> handler);
 void removeStopHandler(int id);
 

@@ -2,7 +2,6 @@
 #include <QString>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platgui/form.h"
@@ -38,7 +37,6 @@ public:
         auto form = std::make_unique<F>();
         F* f = form.get();
         forms_.push_back(std::move(form));
-        awaitFonts();
         f->create();
         return f;
     }
@@ -51,9 +49,7 @@ public:
 
 private:
     void stop();
-    void awaitFonts();
 
-    std::jthread fontWarmUp_; // joined last, after the toolkit is gone
     int stopHandler_ = 0;
     int argc_ = 1;
     std::string name_;
