@@ -97,6 +97,9 @@ void Tfvandel::takeMembers()
 
 void Tfvandel::SpeedButton3Click(QObject*)
 {
+    // A part of the date left half-typed (a year rubbed out) is settled
+    // first, so that the picker shows the date that is posted.
+    EFecIni->interpretText();
     Panel5->setVisible(true);
     repaintNow(this);
     const QDate day = EFecIni->date();

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFontDatabase>
@@ -63,6 +64,16 @@ bool isKeyEvent(const QMetaMethod& m)
 }
 
 // The form's own window: a popup (a combo box's list) counts as part of the window it drops from.
+// A calendar dropped down from a date picker takes the keyboard for itself,
+// as a Windows date picker's does: Esc there closes the calendar, not the
+// window. A dropped-down list leaves its keys to the box that owns it, and so
+// to the window's key preview.
+bool inDroppedCalendar(QWidget* w)
+{
+    QWidget* top = w->window();
+    return top->windowType() == Qt::Popup && top->findChild<QCalendarWidget*>();
+}
+
 QWidget* owningWindow(QWidget* w)
 {
     QWidget* top = w->window();
@@ -383,6 +394,8 @@ void TForm::previewKey(QObject* receiver, QKeyEvent* e)
     if (!receiver->isWidgetType())
         return;
     auto* w = static_cast<QWidget*>(receiver);
+    if (inDroppedCalendar(w))
+        return;
     auto* form = qobject_cast<TForm*>(owningWindow(w));
     if (!form || !form->onKeyDown_ || form->ending_ || e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab)
         return;

@@ -283,6 +283,41 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), picker);
     }
 
+    // A part rubbed out leaves the text showing no date; F2 then posts the
+    // date the picker held, and the picker shows it again.
+    void f2AfterAPartIsRubbedOutShowsTheDatePosted()
+    {
+        Tfvandel w;
+        w.create();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QDateEdit* picker = w.EFecIni;
+        picker->setEnabled(true);
+        QWindow* window = w.windowHandle();
+        w.Cia->setFocus();
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), picker);
+        const QString format = picker->displayFormat();
+        const char first = firstField(format);
+        const QString keys = first == 'd' ? "30/06/2025" : first == 'M' ? "06/30/2025" : "2025/06/30";
+        for (const QChar c : keys)
+            QTest::keyClick(window, c.toLatin1());
+        auto* edit = picker->findChild<QLineEdit*>();
+        const int last = first == 'y' ? 2 : 4;
+        for (int i = 0; i < last; ++i)
+            QTest::keyClick(window, Qt::Key_Backspace);
+        QVERIFY2(!shownDate(edit->text(), format).isValid(), qPrintable(edit->text()));
+
+        shown_.restart();
+        QTest::keyClick(window, Qt::Key_F2);
+        QCOMPARE(shown_.size(), 1);
+        const QDate posted = shownDate(edit->text(), format);
+        QVERIFY2(posted.isValid(), qPrintable(edit->text()));
+        QCOMPARE(picker->date(), posted);
+        QCOMPARE(QString::fromStdString(w.CRepArticulos->CommandText),
+                 QString("select * from recibos_sin_contabilidad('%1', '%1', '')").arg(posted.toString("yyyy/MM/dd")));
+    }
+
     // F4 and Alt+Down drop the calendar down, as a Windows date picker does;
     // Alt+Up and Alt+Down never step the date.
     void keysDropTheCalendarDown_data()

@@ -1,8 +1,8 @@
 // The clerk's road with the mouse on the real program: a real X server
 // (Xvfb) with a window manager (openbox), keys and clicks sent by xdotool as
 // a keyboard and a mouse send them. The date picker's calendar is dropped
-// down with the mouse and a day picked, then the window is left by each road
-// out.
+// down with the mouse and closed by Esc or by picking a day, then the window
+// is left by each road out.
 #include <QProcess>
 #include <QTest>
 
@@ -71,14 +71,18 @@ private slots:
 
     void closingAfterTheCalendar_data()
     {
+        QTest::addColumn<QString>("closeCalendar");
         QTest::addColumn<QString>("road");
-        QTest::newRow("Esc") << "Esc";
-        QTest::newRow("F2 posts") << "F2";
-        QTest::newRow("SIGTERM") << "SIGTERM";
+        for (const char* close : {"Escape", "Return"}) {
+            QTest::addRow("%s, then Esc", close) << close << "Esc";
+            QTest::addRow("%s, then F2 posts", close) << close << "F2";
+            QTest::addRow("%s, then SIGTERM", close) << close << "SIGTERM";
+        }
     }
 
     void closingAfterTheCalendar()
     {
+        QFETCH(QString, closeCalendar);
         QFETCH(QString, road);
         site_->addReceipts("01", 3);
         const auto before = site_->books("01");
@@ -112,9 +116,12 @@ private slots:
             QTest::qWait(200);
         }
         QCOMPARE(shownWindows(), 2);
-        // Enter picks the day the calendar opened on, today, and closes it.
-        key("Return");
+        // Esc closes the calendar alone, or Enter picks the day it opened on,
+        // today, and closes it; the window stays.
+        key(closeCalendar);
         QTRY_COMPARE(shownWindows(), 1);
+        QTest::qWait(300);
+        QCOMPARE(p.state(), QProcess::Running);
 
         if (road == "Esc")
             key("Escape");
