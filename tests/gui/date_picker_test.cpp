@@ -61,6 +61,19 @@ class DatePickerTest : public QObject {
     QTemporaryDir dir_;
     testsupport::ShownBoxes shown_;
 
+    // The real window shown, its picker enabled and entered by Tab from the
+    // company box, as after a connect step.
+    static void enterPicker(Tfvandel& w)
+    {
+        w.create();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.EFecIni->setEnabled(true);
+        w.Cia->setFocus();
+        QTest::keyClick(w.windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w.EFecIni);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -256,15 +269,11 @@ private slots:
         QFETCH(QDate, posted);
 
         Tfvandel w;
-        w.create();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        enterPicker(w);
+        if (QTest::currentTestFailed())
+            return;
         QDateEdit* picker = w.EFecIni;
-        picker->setEnabled(true);
         QWindow* window = w.windowHandle();
-        w.Cia->setFocus();
-        QTest::keyClick(window, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), picker);
         const QString format = picker->displayFormat();
         const char first = firstField(format);
         const QString keys = first == 'd' ? "30/06/" + year : first == 'M' ? "06/30/" + year : year + "/06/30";
@@ -288,15 +297,11 @@ private slots:
     void f2AfterAPartIsRubbedOutShowsTheDatePosted()
     {
         Tfvandel w;
-        w.create();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        enterPicker(w);
+        if (QTest::currentTestFailed())
+            return;
         QDateEdit* picker = w.EFecIni;
-        picker->setEnabled(true);
         QWindow* window = w.windowHandle();
-        w.Cia->setFocus();
-        QTest::keyClick(window, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), picker);
         const QString format = picker->displayFormat();
         const char first = firstField(format);
         const QString keys = first == 'd' ? "30/06/2025" : first == 'M' ? "06/30/2025" : "2025/06/30";

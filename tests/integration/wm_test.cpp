@@ -23,19 +23,15 @@ const QString kTitle = QStringLiteral("Contabilización ventas POS");
 
 QString display;
 QTemporaryDir* scratch = nullptr;
+const testsupport::XSession* session = nullptr;
 
 // Runs an X client on the display; its standard output.
 QString x(const QString& program, const QStringList& args)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    env.insert("LC_ALL", "C.UTF-8");
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    if (!p.waitForFinished(10000) || p.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
+    std::vector<std::string> argv{program.toStdString()};
+    for (const QString& a : args)
+        argv.push_back(a.toStdString());
+    return QString::fromStdString(session->client(argv));
 }
 
 int number(const QString& text, const QString& label)
@@ -203,6 +199,7 @@ int main(int argc, char** argv)
     }
     QTemporaryDir dir;
     scratch = &dir;
+    session = x.get();
     display = QString::fromStdString(x->display());
     qputenv("DISPLAY", display.toUtf8());
     qputenv("QT_QPA_PLATFORM", "xcb");

@@ -24,15 +24,10 @@ class XWindowTest : public QObject {
     // Runs an X client on the display; its standard output, in UTF-8.
     QString x(const QString& program, const QStringList& args)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display_);
-        env.insert("LC_ALL", "C.UTF-8");
-        p.setProcessEnvironment(env);
-        p.start(program, args);
-        if (!p.waitForFinished(10000) || p.exitCode() != 0)
-            return {};
-        return QString::fromUtf8(p.readAllStandardOutput());
+        std::vector<std::string> argv{program.toStdString()};
+        for (const QString& a : args)
+            argv.push_back(a.toStdString());
+        return QString::fromStdString(x_->client(argv));
     }
 
     // The program's windows that are mapped on screen: those that carry its

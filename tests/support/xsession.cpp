@@ -59,6 +59,18 @@ XSession::XSession(Manager manager)
     throw std::runtime_error("openbox did not take the display " + display_);
 }
 
+std::string XSession::client(const std::vector<std::string>& argv) const
+{
+    try {
+        std::vector<std::string> line = argv;
+        if (!line.empty() && line[0].find('/') == std::string::npos)
+            line[0] = program(line[0], "x11-utils");
+        return run(line, {}, {"DISPLAY=" + display_, "LC_ALL=C.UTF-8"});
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 // The window manager goes before the server it runs on.
 XSession::~XSession()
 {

@@ -4,6 +4,7 @@
 // account's. Made before a test touches the display; gone with the object.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "process.h"
 #include "tempdir.h"
@@ -19,6 +20,9 @@ public:
     ~XSession();
 
     const std::string& display() const { return display_; }
+    // An X client (xprop, xwininfo...) run on the display to its end, in a
+    // UTF-8 locale; what it printed, or nothing when it failed.
+    std::string client(const std::vector<std::string>& argv) const;
     // A scratch folder that lives as long as the session.
     const std::string& folder() const { return home_.path(); }
 
