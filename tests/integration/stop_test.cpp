@@ -227,6 +227,18 @@ std::string attachmentsOf(pid_t pid)
     return "MON$ATTACHMENTS where MON$REMOTE_PID = " + std::to_string(pid);
 }
 
+// The rows that the program's attachment has written on the server, waited
+// for until it has written some (the posting under way) or has ended.
+int insertsOnceUnderWay(testsupport::Session& watch, Pendrill& p)
+{
+    const std::string written = "select cast(coalesce(sum(r.MON$RECORD_INSERTS), 0) as integer) as N "
+                                "from MON$ATTACHMENTS a join MON$RECORD_STATS r on r.MON$STAT_ID = a.MON$STAT_ID "
+                                "where a.MON$REMOTE_PID = " + std::to_string(p.pid());
+    int inserts = 0;
+    waitUntil([&] { return (inserts = watch.count(written)) > 0 || !p.running(); }, 120s);
+    return inserts;
+}
+
 // The process list shows every argument but the password, each in its
 // place; the connection got the right one, or the server would show none.
 TEST(StopOnServer, ThePasswordIsGoneFromTheProcessListAndTheConnectionUsedIt)
@@ -262,12 +274,8 @@ TEST(StopOnServer, SigtermInTheMiddleOfAPostingKeepsNothingAndTheNextRunPostsAll
     testsupport::Session watch(company.login);
 
     Pendrill p(company.args(), offscreen(site));
-    const std::string written = "select cast(coalesce(sum(r.MON$RECORD_INSERTS), 0) as integer) as N "
-                                "from MON$ATTACHMENTS a join MON$RECORD_STATS r on r.MON$STAT_ID = a.MON$STAT_ID "
-                                "where a.MON$REMOTE_PID = " + std::to_string(p.pid());
-    int inserts = 0;
-    ASSERT_TRUE(waitUntil([&] { return (inserts = watch.count(written)) > 0 || !p.running(); }, 120s))
-        << "the posting never started";
+    const int inserts = insertsOnceUnderWay(watch, p);
+    ASSERT_GT(inserts, 0) << "the posting never started: " << p.output();
     ASSERT_TRUE(p.running()) << "the posting ended before the signal: " << p.output();
     kill(p.pid(), SIGTERM);
     ASSERT_TRUE(p.waitFor(5s)) << "still running 5 s after SIGTERM";
@@ -301,12 +309,8 @@ TEST(StopOnServer, ASignalIgnoredAtStartLeavesThePostingToComplete)
         const std::vector<std::string> ignoring{"/bin/sh", "-c",
                                                 "trap '' " + std::to_string(sig) + "; exec \"$0\" \"$@\""};
         Pendrill p(company.args(), offscreen(site), {}, ignoring);
-        const std::string written = "select cast(coalesce(sum(r.MON$RECORD_INSERTS), 0) as integer) as N "
-                                    "from MON$ATTACHMENTS a join MON$RECORD_STATS r on r.MON$STAT_ID = a.MON$STAT_ID "
-                                    "where a.MON$REMOTE_PID = " + std::to_string(p.pid());
-        int inserts = 0;
-        ASSERT_TRUE(waitUntil([&] { return (inserts = watch.count(written)) > 0 || !p.running(); }, 120s))
-            << "the posting never started";
+        const int inserts = insertsOnceUnderWay(watch, p);
+        ASSERT_GT(inserts, 0) << "the posting never started: " << p.output();
         ASSERT_TRUE(p.running()) << "the posting ended before the signal: " << p.output();
         kill(p.pid(), sig);
         EXPECT_LT(inserts, 3 * receipts);
