@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <dlfcn.h>
+#include <unistd.h>
 #endif
 
 namespace platgui {
@@ -28,6 +29,10 @@ template <class F> F function(void* lib, const char* name) { return reinterpret_
 void* library(const char* soname) { return dlopen(soname, RTLD_LAZY | RTLD_LOCAL); }
 
 using XDisconnect = void (*)(void*);
+
+constexpr int kConnectionError = 1; // XCB_CONN_ERROR: the socket failed, not the display's name
+constexpr int kAttempts = 8;
+constexpr useconds_t kRetryMicroseconds = 60000;
 
 // The X connection that answered, held until the toolkit has its own: an X
 // server whose last client leaves resets itself (Xvfb, a bare X server), and
@@ -54,13 +59,21 @@ bool xAnswers()
     auto disconnect = function<XDisconnect>(lib, "xcb_disconnect");
     if (!connect || !hasError || !disconnect)
         return false;
-    void* c = connect(nullptr, nullptr);
-    if (hasError(c) != 0) {
+    // A server that is named and running can still turn a connection away
+    // for a moment (a bare X server resetting as its last client leaves, a
+    // busy machine): asked again a few times before it counts as gone.
+    for (int attempt = 1;; ++attempt) {
+        void* c = connect(nullptr, nullptr);
+        const int error = hasError(c);
+        if (error == 0) {
+            heldX = {c, disconnect};
+            return true;
+        }
         disconnect(c);
-        return false;
+        if (error != kConnectionError || attempt == kAttempts)
+            return false;
+        usleep(kRetryMicroseconds);
     }
-    heldX = {c, disconnect};
-    return true;
 }
 
 void quiet(const char*, va_list) {}
