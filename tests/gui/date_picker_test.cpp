@@ -61,14 +61,23 @@ class DatePickerTest : public QObject {
     QTemporaryDir dir_;
     testsupport::ShownBoxes shown_;
 
-    // The real window shown, its picker enabled and entered by Tab from the
-    // company box, as after a connect step.
-    static void enterPicker(Tfvandel& w)
+    // The real window shown and active, its picker enabled, as after a
+    // connect step.
+    static void showWithPicker(Tfvandel& w)
     {
         w.create();
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         w.EFecIni->setEnabled(true);
+    }
+
+    // The real window shown, its picker enabled and entered by Tab from the
+    // company box, as after a connect step.
+    static void enterPicker(Tfvandel& w)
+    {
+        showWithPicker(w);
+        if (QTest::currentTestFailed())
+            return;
         w.Cia->setFocus();
         QTest::keyClick(w.windowHandle(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), w.EFecIni);
@@ -203,11 +212,10 @@ private slots:
         QFETCH(QDate, expected);
 
         Tfvandel w;
-        w.create();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        showWithPicker(w);
+        if (QTest::currentTestFailed())
+            return;
         QDateEdit* picker = w.EFecIni;
-        picker->setEnabled(true);
         picker->setDate(start);
         // Keys go to the window as the keyboard sends them, so a key that
         // moved the focus on would land in another control.
@@ -339,11 +347,10 @@ private slots:
         QFETCH(int, modifiers);
 
         Tfvandel w;
-        w.create();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        showWithPicker(w);
+        if (QTest::currentTestFailed())
+            return;
         QDateEdit* picker = w.EFecIni;
-        picker->setEnabled(true);
         const QDate day(2025, 6, 30);
         picker->setDate(day);
         picker->setFocus(Qt::TabFocusReason);
