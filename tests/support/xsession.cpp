@@ -1,5 +1,6 @@
 #include "xsession.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,19 +45,30 @@ XSession::XSession(Manager manager)
 
     const std::string openbox = program("openbox", "openbox");
     const std::string xprop = program("xprop", "x11-utils");
-    wm_ = std::make_unique<Child>(std::vector<std::string>{openbox},
-                                  Spawn{{"DISPLAY=" + display_, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                                         "XDG_CACHE_HOME=" + home + "/cache"},
-                                        {},
-                                        home + "/openbox.log"});
     // Managed once the window manager has named itself on the root window.
-    for (int tries = 0; tries < 200; ++tries) {
-        usleep(50000);
-        if (run({xprop, "-root", "_NET_SUPPORTING_WM_CHECK"}, {}, {"DISPLAY=" + display_}).find("window id")
-            != std::string::npos)
-            return;
+    // On a loaded machine a window manager can die at its start; it is given
+    // a second and a third chance before the session fails, with its log.
+    const auto managed = [&] {
+        return client({xprop, "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        wm_ = std::make_unique<Child>(std::vector<std::string>{openbox},
+                                      Spawn{{"DISPLAY=" + display_, "HOME=" + home,
+                                             "XDG_CONFIG_HOME=" + home + "/config", "XDG_CACHE_HOME=" + home + "/cache"},
+                                            {},
+                                            home + "/openbox.log"});
+        for (int tries = 0; tries < 200 && !wm_->ended(); ++tries) {
+            usleep(50000);
+            if (managed())
+                return;
+        }
     }
-    throw std::runtime_error("openbox did not take the display " + display_);
+    std::string log;
+    try {
+        log = readFile(home + "/openbox.log");
+    } catch (const std::exception&) {
+    }
+    throw std::runtime_error("openbox did not take the display " + display_ + "; its log:\n" + log);
 }
 
 std::string XSession::client(const std::vector<std::string>& argv) const
@@ -71,11 +83,18 @@ std::string XSession::client(const std::vector<std::string>& argv) const
     }
 }
 
-// The window manager goes before the server it runs on.
+// The window manager goes before the server it runs on; each is asked to
+// end, so that the server takes its socket and lock file with it.
 XSession::~XSession()
 {
-    wm_.reset();
-    xvfb_.reset();
+    for (std::unique_ptr<Child>* c : {&wm_, &xvfb_}) {
+        if (*c && !(*c)->ended()) {
+            ::kill((*c)->pid(), SIGTERM);
+            for (int tries = 0; tries < 100 && !(*c)->ended(); ++tries)
+                usleep(20000);
+        }
+        c->reset();
+    }
 }
 
 } // namespace testsupport
